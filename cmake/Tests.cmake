@@ -1,0 +1,48 @@
+# The test binaries, run by CTest under Xvfb:
+#  - QuillviewTests links the plug-in's shared code, so nothing of the product compiles twice;
+#  - QuillviewHostTests is a small host of its own (JUCE with plug-in hosting switched on) that
+#    loads the built VST3 and LV2 bundles from disk, as a DAW does.
+option(QUILLVIEW_BUILD_TESTS "Build the tests" ON)
+if(NOT QUILLVIEW_BUILD_TESTS)
+    return()
+endif()
+
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(X11 REQUIRED)
+
+file(GLOB_RECURSE QUILLVIEW_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/*.cpp")
+
+add_executable(QuillviewTests
+    tests/support/TestMain.cpp
+    tests/support/AllocationCounter.cpp
+    ${QUILLVIEW_UNIT_TEST_SOURCES})
+target_include_directories(QuillviewTests PRIVATE
+    "${CMAKE_CURRENT_SOURCE_DIR}"
+    $<TARGET_PROPERTY:Quillview,INCLUDE_DIRECTORIES>)
+target_compile_definitions(QuillviewTests PRIVATE
+    $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>)
+target_link_libraries(QuillviewTests PRIVATE Quillview GTest::gtest X11::X11)
+add_test(NAME QuillviewTests COMMAND QuillviewTests)
+
+# The host: its own copy of JUCE's hosting modules, built with VST3 and LV2 hosting.
+add_executable(QuillviewHostTests
+    tests/support/TestMain.cpp
+    tests/host/HostedPluginTest.cpp)
+target_include_directories(QuillviewHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_definitions(QuillviewHostTests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_STANDALONE_APPLICATION=1
+    QUILLVIEW_VST3_BUNDLE="$<TARGET_PROPERTY:Quillview_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
+    QUILLVIEW_LV2_BUNDLE="$<TARGET_PROPERTY:Quillview_LV2,JUCE_PLUGIN_ARTEFACT_FILE>")
+target_link_libraries(QuillviewHostTests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest
+    X11::X11)
+add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
+add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)

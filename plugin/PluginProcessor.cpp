@@ -1,0 +1,357 @@
+#include "plugin/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+
+namespace
+{
+    namespace ParameterIds
+    {
+        const juce::String bandResolution { "bandResolution" };
+        const juce::String drWindow { "drWindow" };
+        const juce::String tilt { "tilt" };
+        const juce::String monitoring { "monitoring" };
+    }
+
+    constexpr int numBandResolutions = (int) AnalyzerOptions::bandResolutions.size();
+    constexpr int numDrWindows = (int) AnalyzerOptions::drWindows.size();
+    constexpr int numTilts = (int) AnalyzerOptions::tilts.size();
+
+    int choiceIndexOf (float rawValue, int count) noexcept
+    {
+        return juce::jlimit (0, count - 1, juce::roundToInt (rawValue));
+    }
+}
+
+//==============================================================================
+QuillviewProcessor::QuillviewProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    for (const auto& id : { ParameterIds::bandResolution, ParameterIds::drWindow, ParameterIds::monitoring, ParameterIds::tilt })
+        parameters.addParameterListener (id, this);
+
+    monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
+    notificationPoller.startTimer (notificationPollIntervalMs);
+}
+
+QuillviewProcessor::~QuillviewProcessor()
+{
+    notificationPoller.stopTimer();
+    cancelPendingUpdate();
+
+    for (const auto& id : { ParameterIds::bandResolution, ParameterIds::drWindow, ParameterIds::monitoring, ParameterIds::tilt })
+        parameters.removeParameterListener (id, this);
+
+    mainAnalyzer.stopThread (2000);
+    rightAnalyzer.stopThread (2000);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuillviewProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::bandResolution, 1 },
+                                                              "Band Resolution",
+                                                              AnalyzerOptions::bandResolutionChoices(),
+                                                              AnalyzerOptions::defaultBandResolutionIndex));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::drWindow, 1 },
+                                                              "DR Window",
+                                                              AnalyzerOptions::drWindowChoices(),
+                                                              AnalyzerOptions::defaultDrWindowIndex));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::tilt, 1 },
+                                                              "Spectral Tilt",
+                                                              AnalyzerOptions::tiltChoices(),
+                                                              AnalyzerOptions::defaultTiltIndex));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::monitoring, 1 },
+                                                            "Input Monitoring",
+                                                            true));
+    return layout;
+}
+
+//==============================================================================
+int QuillviewProcessor::readChoiceIndex (juce::StringRef id, int count, int fallback) const
+{
+    if (const auto* raw = parameters.getRawParameterValue (id))
+        return choiceIndexOf (raw->load(), count);
+
+    return fallback;
+}
+
+int QuillviewProcessor::getBandResolutionIndex() const
+{
+    return readChoiceIndex (ParameterIds::bandResolution, numBandResolutions, AnalyzerOptions::defaultBandResolutionIndex);
+}
+
+int QuillviewProcessor::getDrWindowIndex() const
+{
+    return readChoiceIndex (ParameterIds::drWindow, numDrWindows, AnalyzerOptions::defaultDrWindowIndex);
+}
+
+int QuillviewProcessor::getTiltIndex() const
+{
+    return readChoiceIndex (ParameterIds::tilt, numTilts, AnalyzerOptions::defaultTiltIndex);
+}
+
+void QuillviewProcessor::setBandResolutionIndex (int index) { writeChoiceIndex (ParameterIds::bandResolution, index, numBandResolutions); }
+void QuillviewProcessor::setDrWindowIndex (int index)       { writeChoiceIndex (ParameterIds::drWindow, index, numDrWindows); }
+void QuillviewProcessor::setTiltIndex (int index)           { writeChoiceIndex (ParameterIds::tilt, index, numTilts); }
+
+void QuillviewProcessor::writeChoiceIndex (juce::StringRef id, int index, int count)
+{
+    auto* parameter = parameters.getParameter (id);
+    const auto* raw = parameters.getRawParameterValue (id);
+
+    if (parameter == nullptr || raw == nullptr || count <= 0)
+        return;
+
+    index = juce::jlimit (0, count - 1, index);
+
+    if (index == choiceIndexOf (raw->load(), count))
+        return;
+
+    // Marked before the host hears of it, so the parameterChanged that follows sees no change
+    // and the editor shows "touched" feedback only for changes from elsewhere.
+    markGuiWrite (id, index);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+    parameter->endChangeGesture();
+}
+
+void QuillviewProcessor::markGuiWrite (juce::StringRef id, int index)
+{
+    if (id == ParameterIds::bandResolution)  lastBandResolutionIndex.store (index);
+    else if (id == ParameterIds::drWindow)   lastDrWindowIndex.store (index);
+    else if (id == ParameterIds::tilt)       lastTiltIndex.store (index);
+}
+
+bool QuillviewProcessor::isMonitoringEnabled() const
+{
+    if (const auto* raw = parameters.getRawParameterValue (ParameterIds::monitoring))
+        return raw->load() > 0.5f;
+
+    return true;
+}
+
+void QuillviewProcessor::setMonitoringFromGui (bool on)
+{
+    auto* parameter = parameters.getParameter (ParameterIds::monitoring);
+
+    if (parameter == nullptr || isMonitoringEnabled() == on)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    parameter->endChangeGesture();
+}
+
+void QuillviewProcessor::parameterChanged (const juce::String& id, float newValue)
+{
+    // Any thread, the audio thread included: atomics and triggerAsyncUpdate only.
+    const auto track = [newValue] (std::atomic<int>& last, std::atomic<bool>& changed)
+    {
+        const auto index = juce::roundToInt (newValue);
+        changed.store (last.exchange (index) != index);
+    };
+
+    if (id == ParameterIds::bandResolution)  track (lastBandResolutionIndex, bandResolutionChanged);
+    else if (id == ParameterIds::drWindow)   track (lastDrWindowIndex, drWindowChanged);
+    else if (id == ParameterIds::tilt)       track (lastTiltIndex, tiltChanged);
+
+    // Posting to the message queue takes its lock, may allocate and writes to a pipe, so off the
+    // message thread a change only raises a flag for the notification poller.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        notificationRequested.store (true, std::memory_order_release);
+}
+
+void QuillviewProcessor::dispatchPendingParameterChanges()
+{
+    if (notificationRequested.exchange (false, std::memory_order_acq_rel))
+        triggerAsyncUpdate();
+}
+
+void QuillviewProcessor::handleAsyncUpdate()
+{
+    const auto bandResolution = bandResolutionChanged.exchange (false);
+    const auto drWindow = drWindowChanged.exchange (false);
+    const auto tilt = tiltChanged.exchange (false);
+    applyParametersAndNotify (bandResolution, drWindow, tilt);
+}
+
+void QuillviewProcessor::applyParametersAndNotify (bool bandResolutionWasChanged, bool drWindowWasChanged, bool tiltWasChanged)
+{
+    displayMode.setBandCount (AnalyzerOptions::bandResolutions[(size_t) getBandResolutionIndex()].bandCount);
+    tiltDbPerOctave.store (AnalyzerOptions::tilts[(size_t) getTiltIndex()].dbPerOctave, std::memory_order_relaxed);
+
+    optionsListeners.call ([&] (OptionsListener& l)
+    {
+        l.analyzerOptionsChanged (bandResolutionWasChanged, drWindowWasChanged, tiltWasChanged);
+        l.monitoringChanged();
+    });
+}
+
+void QuillviewProcessor::migrateLegacyAnalyzerOptions()
+{
+    writeChoiceIndex (ParameterIds::bandResolution,
+                      AnalyzerOptions::bandResolutionIndexForCount (displayMode.bandCount),
+                      numBandResolutions);
+    writeChoiceIndex (ParameterIds::drWindow, AnalyzerOptions::defaultDrWindowIndex, numDrWindows);
+    writeChoiceIndex (ParameterIds::tilt, AnalyzerOptions::defaultTiltIndex, numTilts);
+}
+
+void QuillviewProcessor::resetChangeTracking()
+{
+    lastBandResolutionIndex.store (-1);
+    lastDrWindowIndex.store (-1);
+    lastTiltIndex.store (-1);
+    bandResolutionChanged.store (false);
+    drWindowChanged.store (false);
+    tiltChanged.store (false);
+    notificationRequested.store (false);
+    cancelPendingUpdate();
+    applyParametersAndNotify (false, false, false);
+}
+
+//==============================================================================
+bool QuillviewProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+
+    return input == layouts.getMainOutputChannelSet()
+        && (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo());
+}
+
+void QuillviewProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    scratch.resize ((size_t) juce::jmax (0, samplesPerBlock), 0.0f);
+
+    mainAnalyzer.sampleRate.store (sampleRate);
+    mainAnalyzer.startThread();
+    rightAnalyzer.sampleRate.store (sampleRate);
+    rightAnalyzer.startThread();
+
+    setLatencySamples (0);
+}
+
+void QuillviewProcessor::releaseResources()
+{
+    mainAnalyzer.stopThread (2000);
+    rightAnalyzer.stopThread (2000);
+}
+
+void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels());
+
+    if (getBusCount (true) > 0 && numSamples > 0 && numChannels > 0 && ! scratch.empty())
+    {
+        // A host that breaks its block-size promise still gets analysed, in scratch-sized pieces.
+        const auto chunk = (int) scratch.size();
+
+        for (int start = 0; start < numSamples; start += chunk)
+            analyse (buffer, numChannels, start, juce::jmin (chunk, numSamples - start));
+    }
+
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto seconds = position->getTimeInSeconds())
+                hostTimeSeconds.store (*seconds, std::memory_order_relaxed);
+
+    // The Standalone app is an analyzer only: playing its input out again would feed back.
+    if (wrapperType == wrapperType_Standalone)
+        buffer.clear();
+}
+
+void QuillviewProcessor::analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept
+{
+    const auto source = analysisSource.load (std::memory_order_relaxed);
+    auto* work = scratch.data();
+
+    const auto monitoringOff = monitoringValue != nullptr && monitoringValue->load (std::memory_order_relaxed) <= 0.5f;
+
+    if (monitoringOff)
+    {
+        std::fill (work, work + numSamples, 0.0f);
+        mainAnalyzer.pushSamples (work, numSamples);
+
+        if (source == AnalysisSource::stereo)
+            rightAnalyzer.pushSamples (work, numSamples);
+
+        return;
+    }
+
+    const auto* left = buffer.getReadPointer (0, start);
+
+    if (numChannels == 1)
+    {
+        if (source == AnalysisSource::side)
+        {
+            std::fill (work, work + numSamples, 0.0f);
+            mainAnalyzer.pushSamples (work, numSamples);
+            return;
+        }
+
+        mainAnalyzer.pushSamples (left, numSamples);
+
+        if (source == AnalysisSource::stereo)
+            rightAnalyzer.pushSamples (left, numSamples);
+
+        return;
+    }
+
+    const auto* right = buffer.getReadPointer (1, start);
+
+    switch (source)
+    {
+        case AnalysisSource::stereo:
+            mainAnalyzer.pushSamples (left, numSamples);
+            rightAnalyzer.pushSamples (right, numSamples);
+            return;
+
+        case AnalysisSource::left:
+            mainAnalyzer.pushSamples (left, numSamples);
+            return;
+
+        case AnalysisSource::right:
+            mainAnalyzer.pushSamples (right, numSamples);
+            return;
+
+        case AnalysisSource::side:
+            for (int i = 0; i < numSamples; ++i)
+                work[i] = (left[i] - right[i]) * 0.5f;
+            break;
+
+        case AnalysisSource::mid:
+        default:    // values outside the enumeration are analysed as mid
+            for (int i = 0; i < numSamples; ++i)
+                work[i] = (left[i] + right[i]) * 0.5f;
+            break;
+    }
+
+    mainAnalyzer.pushSamples (work, numSamples);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* QuillviewProcessor::createEditor()
+{
+    return new QuillviewEditor (*this);
+}
+
+void QuillviewProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void QuillviewProcessor::setStateInformation (const void*, int)
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillviewProcessor();
+}

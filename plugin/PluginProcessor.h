@@ -1,0 +1,119 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/AnalyzerOptions.h"
+#include "plugin/SpectrumAnalyzer.h"
+#include "plugin/SpectrumDisplayMode.h"
+#include "plugin/ViewportRange.h"
+
+/** Quillview's audio object. It routes the chosen analysis source into the analyzers, passes the
+    audio through untouched, and turns parameter changes from any thread into one notification on
+    the message thread. It owns everything that outlives an editor window.
+*/
+class QuillviewProcessor  : public juce::AudioProcessor,
+                            public juce::AudioProcessorValueTreeState::Listener,
+                            public juce::AsyncUpdater
+{
+public:
+    struct OptionsListener
+    {
+        virtual ~OptionsListener() = default;
+        /** The flags are true for changes that came from outside this plug-in's GUI. */
+        virtual void analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged) = 0;
+        virtual void monitoringChanged() = 0;
+    };
+
+    QuillviewProcessor();
+    ~QuillviewProcessor() override;
+
+    //==============================================================================
+    int getBandResolutionIndex() const;
+    int getDrWindowIndex() const;
+    int getTiltIndex() const;
+    int readChoiceIndex (juce::StringRef id, int count, int fallback) const;
+
+    void setBandResolutionIndex (int index);
+    void setDrWindowIndex (int index);
+    void setTiltIndex (int index);
+    void writeChoiceIndex (juce::StringRef id, int index, int count);
+    void markGuiWrite (juce::StringRef id, int index);
+
+    bool isMonitoringEnabled() const;
+    void setMonitoringFromGui (bool on);
+
+    /** Any thread. Several changes before the message thread runs give one notification. */
+    void parameterChanged (const juce::String& id, float newValue) override;
+    /** Message thread: turns changes made on other threads (host automation on the audio
+        thread) into the notification. The processor's own timer calls it every few ms. */
+    void dispatchPendingParameterChanges();
+    void handleAsyncUpdate() override;
+    void applyParametersAndNotify (bool bandResolutionWasChanged, bool drWindowWasChanged, bool tiltWasChanged);
+    void migrateLegacyAnalyzerOptions();
+
+    //==============================================================================
+    const juce::String getName() const override { return "Quillview"; }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ListenerList<OptionsListener> optionsListeners;
+
+    std::atomic<int> lastBandResolutionIndex { -1 }, lastDrWindowIndex { -1 }, lastTiltIndex { -1 };
+    std::atomic<float>* monitoringValue = nullptr;
+    std::atomic<bool> bandResolutionChanged { false }, drWindowChanged { false }, tiltChanged { false };
+
+    ViewportRange viewport;
+    SpectrumDisplayMode displayMode;
+
+    SpectrumAnalyzer mainAnalyzer;
+    SpectrumAnalyzer rightAnalyzer;
+
+    std::vector<float> scratch;
+
+    std::atomic<double> hostTimeSeconds { -1.0 };
+    std::atomic<AnalysisSource> analysisSource { AnalysisSource::stereo };
+    std::atomic<float> tiltDbPerOctave { 0.0f };
+
+private:
+    struct NotificationPoller  : juce::Timer
+    {
+        explicit NotificationPoller (QuillviewProcessor& p) : owner (p) {}
+        void timerCallback() override { owner.dispatchPendingParameterChanges(); }
+        QuillviewProcessor& owner;
+    };
+
+    static constexpr int notificationPollIntervalMs = 10;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept;
+    void resetChangeTracking();
+
+    std::atomic<bool> notificationRequested { false };
+    NotificationPoller notificationPoller { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewProcessor)
+};

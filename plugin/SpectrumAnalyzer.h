@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
+
+    The audio thread pushes samples into a lock-free ring; the "FFT Thread" windows 2^order
+    samples with a normalised Hann window (50 % overlap), zero-pads them to four times their
+    length, transforms them and publishes the dB spectrum (floor -100 dB).
+
+    Publication is a triple buffer: the analysis thread fills a slot of its own, then swaps it
+    into the shared middle position with release order; the reader swaps the middle slot out
+    with acquire order when it is fresh. The slot a reader holds is never written or resized
+    until the reader asks for a newer one, so a backlog of frames never tears what the view is
+    reading. Every slot is sized once for the largest order.
+*/
+class SpectrumAnalyzer  : public juce::Thread
+{
+public:
+    static constexpr float dbFloor = -100.0f;
+    static constexpr int minOrder = 12;
+    static constexpr int maxOrder = 16;
+    static constexpr int defaultOrder = 13;
+    static constexpr int fifoCapacity = 65536;
+    static constexpr int zeroPaddingFactor = 4;
+    static constexpr int maxBins = zeroPaddingFactor * (1 << maxOrder) / 2 + 1;
+
+    SpectrumAnalyzer();
+    ~SpectrumAnalyzer() override;
+
+    /** Audio thread: appends samples to the ring. Never blocks or allocates; samples beyond the
+        free space are dropped. */
+    void pushSamples (const float* data, int numSamples) noexcept;
+
+    /** A complete spectrum: `numBins` dB values, bin k at k * sampleRate / fftSize Hz. */
+    struct Spectrum
+    {
+        const float* db = nullptr;
+        int numBins = 0;
+        int fftSize = 0;
+        double sampleRate = 0.0;
+    };
+
+    /** Reader thread (one at a time): the newest published spectrum. The data stays valid and
+        unchanged until the next call. Before the first frame it is silence at order 13. */
+    Spectrum readNewest() noexcept;
+
+    /** Samples waiting in the ring for the analysis thread. */
+    int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
+
+    /** How many spectra the analysis thread has published since construction. */
+    std::uint64_t getNumFramesPublished() const noexcept { return framesPublished.load (std::memory_order_acquire); }
+
+    /** The order the view asks for; values outside 12..16 are clamped when they are applied. */
+    std::atomic<int> requestedOrder { defaultOrder };
+    /** The order in use, and its FFT length (4 x 2^order); written by the analysis thread. */
+    std::atomic<int> currentOrder { defaultOrder };
+    std::atomic<int> fftSize { zeroPaddingFactor << defaultOrder };
+    /** Set by the processor in prepareToPlay. */
+    std::atomic<double> sampleRate { 44100.0 };
+
+    /** The analysis at one order: collects windows of 2^order samples with a hop of half a
+        window, and turns each into dB magnitudes. Owned by the analysis thread. */
+    class Frame
+    {
+    public:
+        explicit Frame (int order);
+
+        int numBins() const noexcept { return transformLength / 2 + 1; }
+
+        /** Appends samples; calls onFrame (*this) each time a window is complete, then slides
+            the window on by the hop. */
+        template <typename OnFrame>
+        void consume (const float* data, int numSamples, OnFrame&& onFrame)
+        {
+            while (numSamples > 0)
+            {
+                const auto toCopy = juce::jmin (numSamples, windowLength - fill);
+                std::copy (data, data + toCopy, samples.begin() + fill);
+                fill += toCopy;
+                data += toCopy;
+                numSamples -= toCopy;
+
+                if (fill == windowLength)
+                {
+                    onFrame (*this);
+
+                    const auto hop = windowLength / 2;
+                    std::copy (samples.begin() + hop, samples.end(), samples.begin());
+                    fill = windowLength - hop;
+                }
+            }
+        }
+
+        /** Windows the current samples, transforms them and writes numBins() dB values. */
+        void transformInto (float* destination) noexcept;
+
+        const int order, windowLength, transformLength;
+
+    private:
+        juce::dsp::FFT fft;
+        juce::dsp::WindowingFunction<float> window;
+        std::vector<float> work, samples;
+        const float gainOffset;
+        int fill = 0;
+    };
+
+private:
+    void run() override;
+
+    struct Slot
+    {
+        std::vector<float> db;
+        int numBins = 0;
+        int fftSize = 0;
+        double sampleRate = 0.0;
+    };
+
+    static constexpr int freshFlag = 4;
+    static constexpr int slotMask = 3;
+
+    juce::AbstractFifo fifo { fifoCapacity };
+    std::vector<float> fifoBuffer;
+
+    std::array<Slot, 3> slots;
+    std::atomic<int> middleSlot { 1 };
+    int writerSlot = 2;   // analysis thread only
+    int readerSlot = 0;   // reader only
+    std::atomic<std::uint64_t> framesPublished { 0 };
+
+    Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
+    void publish() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
+};

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs everything a build of Quillview needs on a Debian 12 machine: the Debian
+# packages, and JUCE 8.0.6 as Debian 13's patched source package, unpacked into a cache
+# outside the repository. Safe to run again: it skips whatever is already in place.
+set -euo pipefail
+
+JUCE_VERSION="8.0.6+ds-2"
+CACHE_DIR="${QUILLVIEW_CACHE:-${HOME:-/root}/.cache/quillview}"
+JUCE_DIR="$CACHE_DIR/juce-8.0.6"
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev
+  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev libfftw3-dev
+  xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  debian-archive-keyring
+)
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  "${SUDO[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+if [ -f "$JUCE_DIR/CMakeLists.txt" ]; then
+  echo "bootstrap: JUCE source already in $JUCE_DIR"
+  exit 0
+fi
+
+# The mirror is whatever Debian mirror this machine already uses; nothing is hard-coded.
+mirror=""
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; ++i) if ($i !~ /security/) { print $i; exit } }' \
+           /etc/apt/sources.list.d/debian.sources)
+fi
+if [ -z "$mirror" ]; then
+  mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+           | awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }')
+fi
+if [ -z "$mirror" ]; then
+  echo "bootstrap: no Debian mirror found in the apt sources" >&2
+  exit 1
+fi
+
+work="$CACHE_DIR/apt-trixie"
+mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/src"
+cat > "$work/sources.list" <<SOURCES
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main
+SOURCES
+apt_opts=(
+  -o Dir::Etc::SourceList="$work/sources.list"
+  -o Dir::Etc::SourceParts=/dev/null
+  -o Dir::State::Lists="$work/lists"
+  -o Dir::Cache="$work"
+  -o Dir::Cache::archives="$work/archives"
+  -o APT::Sandbox::User=root
+)
+apt-get "${apt_opts[@]}" update -q
+(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only "juce=$JUCE_VERSION")
+
+rm -rf "$JUCE_DIR.partial"
+dpkg-source -x "$work/src"/juce_*.dsc "$JUCE_DIR.partial"
+mv "$JUCE_DIR.partial" "$JUCE_DIR"
+echo "bootstrap: JUCE source ready in $JUCE_DIR"

@@ -1,0 +1,150 @@
+#include "plugin/SpectrumAnalyzer.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace TestSignals;
+
+    struct RunningAnalyzer
+    {
+        explicit RunningAnalyzer (double rate)
+        {
+            analyzer.sampleRate.store (rate);
+            analyzer.startThread();
+        }
+
+        void push (const std::vector<float>& samples)
+        {
+            // In pieces, as the audio thread would, so the ring never overflows.
+            for (size_t start = 0; start < samples.size(); start += 4096)
+            {
+                const auto n = (int) std::min<size_t> (4096, samples.size() - start);
+                analyzer.pushSamples (samples.data() + start, n);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        }
+
+        bool waitForFrames (std::uint64_t count)
+        {
+            return waitUntil ([&] { return analyzer.getNumFramesPublished() >= count; });
+        }
+
+        SpectrumAnalyzer analyzer;
+    };
+}
+
+TEST (SpectrumAnalyzer, FullScaleSineOnABinCentreReadsMinusSixDecibels)
+{
+    constexpr double rate = 48000.0;
+    constexpr int fftLength = 32768;
+    constexpr int bin = 1000;
+
+    RunningAnalyzer running (rate);
+    running.push (sine (binFrequency (bin, fftLength, rate), rate, 8192 * 3));
+    ASSERT_TRUE (running.waitForFrames (3));
+
+    const auto spectrum = running.analyzer.readNewest();
+    ASSERT_EQ (spectrum.numBins, fftLength / 2 + 1);
+    EXPECT_EQ (spectrum.fftSize, fftLength);
+    EXPECT_NEAR (spectrum.db[bin], -6.02f, 0.05f);
+
+    // The peak is the bin itself, and the Hann window keeps far bins down near the floor.
+    EXPECT_LT (spectrum.db[bin + 4], spectrum.db[bin] - 40.0f);
+    EXPECT_LT (spectrum.db[bin * 4], -90.0f);
+}
+
+TEST (SpectrumAnalyzer, DigitalSilenceReadsTheFloorInEveryBin)
+{
+    RunningAnalyzer running (44100.0);
+    running.push (std::vector<float> (8192 * 2, 0.0f));
+    ASSERT_TRUE (running.waitForFrames (2));
+
+    const auto spectrum = running.analyzer.readNewest();
+    ASSERT_EQ (spectrum.numBins, 16385);
+
+    for (int k = 0; k < spectrum.numBins; ++k)
+        ASSERT_EQ (spectrum.db[k], SpectrumAnalyzer::dbFloor) << "bin " << k;
+}
+
+TEST (SpectrumAnalyzer, PublishesOneSpectrumPerHopAtOrderThirteen)
+{
+    constexpr double rate = 48000.0;
+    RunningAnalyzer running (rate);
+
+    EXPECT_EQ (running.analyzer.fftSize.load(), 32768);
+    EXPECT_NEAR (rate / running.analyzer.fftSize.load(), 1.4648, 1.0e-4);
+
+    const auto noise = whiteNoise (8192 + 4096 * 2, 7);
+
+    // The first spectrum needs a whole window; every 4096 samples (85.3 ms) add one more.
+    running.push ({ noise.begin(), noise.begin() + 8191 });
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (running.analyzer.getNumFramesPublished(), 0u);
+
+    running.push ({ noise.begin() + 8191, noise.begin() + 8192 });
+    ASSERT_TRUE (running.waitForFrames (1));
+
+    running.push ({ noise.begin() + 8192, noise.begin() + 8192 + 4095 });
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (running.analyzer.getNumFramesPublished(), 1u);
+
+    running.push ({ noise.begin() + 8192 + 4095, noise.end() });
+    ASSERT_TRUE (running.waitForFrames (3));
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (running.analyzer.getNumFramesPublished(), 3u);
+    EXPECT_NEAR (4096.0 / rate * 1000.0, 85.33, 0.01);
+}
+
+TEST (SpectrumAnalyzer, SwitchesFromOrderThirteenToSixteenWhileSamplesFlow)
+{
+    constexpr double rate = 48000.0;
+    RunningAnalyzer running (rate);
+
+    std::atomic<bool> keepFeeding { true };
+    std::thread feeder ([&]
+    {
+        const auto block = whiteNoise (512, 3);
+
+        while (keepFeeding)
+        {
+            running.analyzer.pushSamples (block.data(), (int) block.size());
+            std::this_thread::sleep_for (std::chrono::microseconds (2000));
+        }
+    });
+
+    ASSERT_TRUE (running.waitForFrames (2));
+    EXPECT_EQ (running.analyzer.readNewest().numBins, 16385);
+
+    running.analyzer.requestedOrder.store (16);
+    ASSERT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == 16; }));
+    EXPECT_EQ (running.analyzer.fftSize.load(), 262144);
+
+    ASSERT_TRUE (waitUntil ([&] { return running.analyzer.readNewest().numBins == 131073; }, 10000));
+    const auto spectrum = running.analyzer.readNewest();
+    EXPECT_EQ (spectrum.fftSize, 262144);
+    EXPECT_DOUBLE_EQ (spectrum.sampleRate, rate);
+
+    // Requests outside 12..16 are clamped when they are applied.
+    running.analyzer.requestedOrder.store (2);
+    EXPECT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == 12; }));
+    EXPECT_EQ (running.analyzer.fftSize.load(), 16384);
+
+    keepFeeding = false;
+    feeder.join();
+}
+
+TEST (SpectrumAnalyzer, DropsWhatTheRingCannotHoldAndCarriesOn)
+{
+    SpectrumAnalyzer analyzer;
+    const auto tooMuch = whiteNoise (SpectrumAnalyzer::fifoCapacity * 2, 11);
+
+    analyzer.pushSamples (tooMuch.data(), (int) tooMuch.size());
+    analyzer.pushSamples (nullptr, 100);
+    analyzer.pushSamples (tooMuch.data(), -5);
+
+    analyzer.startThread();
+    // 65535 samples fit: (65535 - 8192) / 4096 + 1 = 15 spectra.
+    EXPECT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() == 15; }));
+}

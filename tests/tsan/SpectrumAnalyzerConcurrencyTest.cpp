@@ -1,0 +1,79 @@
+// Run under ThreadSanitizer: an audio thread pushes, the analysis thread publishes, a reader
+// polls at 30 Hz and reads every value of what it got, while the order changes every few ms.
+
+#include "plugin/SpectrumAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+TEST (SpectrumAnalyzerConcurrency, ReaderAudioAndOrderChangesRaceFree)
+{
+    using namespace std::chrono;
+
+    SpectrumAnalyzer analyzer;
+    analyzer.sampleRate.store (48000.0);
+    analyzer.startThread();
+
+    std::atomic<bool> running { true };
+
+    std::thread audio ([&]
+    {
+        juce::Random random (1);
+        std::vector<float> block (2048);
+
+        while (running)
+        {
+            for (auto& s : block)
+                s = random.nextFloat() - 0.5f;
+
+            analyzer.pushSamples (block.data(), (int) block.size());
+            // Far faster than real time, so the analysis thread always has a backlog and
+            // publishes several frames between two reads.
+            std::this_thread::sleep_for (microseconds (500));
+        }
+    });
+
+    std::thread orders ([&]
+    {
+        int step = 0;
+
+        while (running)
+        {
+            analyzer.requestedOrder.store (SpectrumAnalyzer::minOrder + (step++ % 5));
+            std::this_thread::sleep_for (milliseconds (3));
+        }
+    });
+
+    const auto end = steady_clock::now() + seconds (3);
+    int reads = 0;
+
+    while (steady_clock::now() < end)
+    {
+        const auto spectrum = analyzer.readNewest();
+        ASSERT_GE (spectrum.numBins, 8193);
+        ASSERT_LE (spectrum.numBins, SpectrumAnalyzer::maxBins);
+        ASSERT_EQ (spectrum.numBins, spectrum.fftSize / 2 + 1);
+
+        float sum = 0.0f;
+
+        for (int k = 0; k < spectrum.numBins; ++k)
+        {
+            ASSERT_GE (spectrum.db[k], SpectrumAnalyzer::dbFloor);
+            sum += spectrum.db[k];
+        }
+
+        ASSERT_TRUE (std::isfinite (sum));
+        ++reads;
+        std::this_thread::sleep_for (milliseconds (33));
+    }
+
+    running = false;
+    audio.join();
+    orders.join();
+    analyzer.stopThread (2000);
+
+    EXPECT_GT (reads, 50);
+    EXPECT_GT (analyzer.getNumFramesPublished(), 0u);
+}
