@@ -14,6 +14,8 @@ target_compile_definitions(QuillviewTsanTests PRIVATE
     JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
     JUCE_STANDALONE_APPLICATION=1)
 target_compile_options(QuillviewTsanTests PRIVATE -fsanitize=thread -g -O1)
 target_link_options(QuillviewTsanTests PRIVATE -fsanitize=thread)

@@ -37,11 +37,12 @@ target_compile_definitions(QuillviewHostTests PRIVATE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_STANDALONE_APPLICATION=1
-    QUILLVIEW_VST3_BUNDLE="$<TARGET_PROPERTY:Quillview_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
-    QUILLVIEW_LV2_BUNDLE="$<TARGET_PROPERTY:Quillview_LV2,JUCE_PLUGIN_ARTEFACT_FILE>")
+    QUILLVIEW_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Quillview_VST3,$<TARGET_PROPERTY:Quillview_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    QUILLVIEW_LV2_BUNDLE="$<TARGET_GENEX_EVAL:Quillview_LV2,$<TARGET_PROPERTY:Quillview_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
 target_link_libraries(QuillviewHostTests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS   # Debian's JUCE links the system libpng and libjpeg
     GTest::gtest
     X11::X11)
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)

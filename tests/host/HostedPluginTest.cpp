@@ -13,6 +13,8 @@ namespace
         juce::String path;
     };
 
+    void PrintTo (const Bundle& bundle, std::ostream* os) { *os << bundle.name; }
+
     std::unique_ptr<juce::AudioPluginInstance> load (const Bundle& bundle, juce::PluginDescription& description)
     {
         auto format = bundle.makeFormat();
@@ -46,13 +48,16 @@ namespace
         return layout;
     }
 
-    /** The ID a host sees: VST3 hashes the parameter ID, LV2 uses it as the port symbol. */
-    juce::String hostIdOf (const char* bundleName, const juce::String& id)
-    {
-        if (juce::String (bundleName) == "VST3")
-            return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    bool isVst3 (const Bundle& bundle) { return juce::String (bundle.name) == "VST3"; }
 
-        return id;
+    /** The ID a host sees: VST3 hashes the parameter ID; LV2 makes it a URI under the plug-in's
+        (JUCE's LV2 host puts a "des:" prefix in front of that). */
+    bool hasHostId (const Bundle& bundle, const juce::String& hostId, const juce::String& id)
+    {
+        if (isVst3 (bundle))
+            return hostId == juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+
+        return hostId.endsWith ("https://quillview.audio/plugins/quillview:" + id);
     }
 
     const Bundle bundles[] {
@@ -73,7 +78,7 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndBuses)
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (instance->getName(), "Quillview");
 
-    if (juce::String (GetParam().name) == "VST3")
+    if (isVst3 (GetParam()))
     {
         EXPECT_EQ (description.category, "Fx");
         EXPECT_EQ (description.version, "1.0.1");
@@ -108,7 +113,7 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndBuses)
         ASSERT_NE (parameter, nullptr) << e.name;
 
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            EXPECT_EQ (withId->getParameterID(), hostIdOf (GetParam().name, e.id)) << e.name;
+            EXPECT_TRUE (hasHostId (GetParam(), withId->getParameterID(), e.id)) << withId->getParameterID();
 
         if (e.texts.isEmpty())
         {
@@ -126,8 +131,12 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndBuses)
     }
 
     using Set = juce::AudioChannelSet;
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+
+    // An LV2 plug-in's ports are fixed when it is described: it offers its default stereo only.
+    if (isVst3 (GetParam()))
+        EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
+
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::create5point1())));
 }

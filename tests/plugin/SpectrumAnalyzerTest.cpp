@@ -50,8 +50,11 @@ TEST (SpectrumAnalyzer, FullScaleSineOnABinCentreReadsMinusSixDecibels)
     EXPECT_EQ (spectrum.fftSize, fftLength);
     EXPECT_NEAR (spectrum.db[bin], -6.02f, 0.05f);
 
-    // The peak is the bin itself, and the Hann window keeps far bins down near the floor.
-    EXPECT_LT (spectrum.db[bin + 4], spectrum.db[bin] - 40.0f);
+    // The peak is the bin itself; the main lobe spans two bins of the unpadded transform
+    // (eight here) either side, and beyond it the Hann window's sidelobes fall away fast.
+    EXPECT_LT (spectrum.db[bin + 1], spectrum.db[bin]);
+    EXPECT_LT (spectrum.db[bin - 1], spectrum.db[bin]);
+    EXPECT_LT (spectrum.db[bin + 40], spectrum.db[bin] - 60.0f);
     EXPECT_LT (spectrum.db[bin * 4], -90.0f);
 }
 
@@ -145,6 +148,8 @@ TEST (SpectrumAnalyzer, DropsWhatTheRingCannotHoldAndCarriesOn)
     analyzer.pushSamples (tooMuch.data(), -5);
 
     analyzer.startThread();
-    // 65535 samples fit: (65535 - 8192) / 4096 + 1 = 15 spectra.
-    EXPECT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() == 15; }));
+    // 65535 samples fit: (65535 - 8192) / 4096 + 1 = 14 spectra, and no more.
+    EXPECT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() == 14; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (analyzer.getNumFramesPublished(), 14u);
 }
