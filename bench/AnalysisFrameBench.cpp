@@ -1,5 +1,7 @@
 // One analysis frame (window, zero-padded transform, dB conversion) against the bare FFTW
 // real-to-complex transform of the same length, which is the floor of what a frame can cost.
+// Two baselines: the out-of-place transform, and the in-place one that juce::dsp::FFT's FFTW
+// engine plans (same flags), fed a fresh zero-padded input each time as a frame is.
 
 #include "plugin/SpectrumAnalyzer.h"
 
@@ -60,7 +62,30 @@ namespace
         fftwf_free (out);
         state.SetLabel ("N = " + std::to_string (n));
     }
+
+    void bareFftwRealToComplexInPlace (benchmark::State& state)
+    {
+        const auto n = SpectrumAnalyzer::zeroPaddingFactor << (int) state.range (0);
+        std::vector<float> input ((size_t) n, 0.0f);
+        const auto samples = noise (n / SpectrumAnalyzer::zeroPaddingFactor);
+        std::copy (samples.begin(), samples.end(), input.begin());
+
+        std::vector<float> buffer ((size_t) n + 2);
+        auto* complex = reinterpret_cast<fftwf_complex*> (buffer.data());
+        auto plan = fftwf_plan_dft_r2c_1d (n, buffer.data(), complex, FFTW_ESTIMATE | FFTW_UNALIGNED);
+
+        for (auto _ : state)
+        {
+            std::copy (input.begin(), input.end(), buffer.begin());
+            fftwf_execute_dft_r2c (plan, buffer.data(), complex);
+            benchmark::DoNotOptimize (buffer.data());
+        }
+
+        fftwf_destroy_plan (plan);
+        state.SetLabel ("N = " + std::to_string (n));
+    }
 }
 
 BENCHMARK (bareFftwRealToComplex)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
+BENCHMARK (bareFftwRealToComplexInPlace)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (analysisFrame)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);

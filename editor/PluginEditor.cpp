@@ -3,7 +3,7 @@
 
 namespace
 {
-    constexpr int panelHeight = 150;
+    constexpr int panelHeight = 176;
 }
 
 QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)

@@ -1,5 +1,27 @@
 #include "plugin/SpectrumAnalyzer.h"
 
+// The dB loop is built twice, for AVX2 and for the x86-64 baseline, and the loader picks the one
+// the CPU runs. Not in sanitizer builds: their runtimes are not up yet when the loader resolves it.
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+ #define QUILLVIEW_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define QUILLVIEW_VECTOR_CLONES
+#endif
+
+namespace
+{
+    QUILLVIEW_VECTOR_CLONES
+    void powerSpectrumToDecibels (const float* interleaved, float* destination, int numBins, float offsetDb) noexcept
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto re = interleaved[2 * k];
+            const auto im = interleaved[2 * k + 1];
+            destination[k] = SpectrumAnalyzer::Frame::decibelsOfPower (re * re + im * im, offsetDb);
+        }
+    }
+}
+
 SpectrumAnalyzer::Frame::Frame (int orderToUse)
     : order (orderToUse),
       windowLength (1 << orderToUse),
@@ -22,17 +44,7 @@ void SpectrumAnalyzer::Frame::transformInto (float* destination) noexcept
     // Only bins 0..N/2 are published, so the mirrored half is never computed.
     fft.performRealOnlyForwardTransform (work.data(), true);
 
-    const auto bins = numBins();
-    const auto* spectrum = work.data();
-
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto re = spectrum[2 * k];
-        const auto im = spectrum[2 * k + 1];
-        const auto power = re * re + im * im;
-        const auto db = power > 0.0f ? 10.0f * std::log10 (power) - gainOffset : dbFloor;
-        destination[k] = juce::jmax (dbFloor, db);
-    }
+    powerSpectrumToDecibels (work.data(), destination, numBins(), gainOffset);
 }
 
 //==============================================================================

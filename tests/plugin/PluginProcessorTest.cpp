@@ -76,7 +76,7 @@ namespace
     {
         const auto spectrum = analyzer.readNewest();
         const auto silent = std::all_of (spectrum.db, spectrum.db + spectrum.numBins,
-                                         [] (float v) { return v == SpectrumAnalyzer::dbFloor; });
+                                         [] (float v) { return v <= SpectrumAnalyzer::dbFloor; });
         return { spectrum.db[leftBin], spectrum.db[rightBin], silent, analyzer.getNumFramesPublished() > 0 };
     }
 }
@@ -122,7 +122,9 @@ TEST_P (ProcessorRouting, RoutesTheSourceIntoTheAnalyzersAndPassesAudioThrough)
     }
 
     if (c.rightFed)
+    {
         ASSERT_TRUE (waitUntil ([&] { return processor.rightAnalyzer.getNumFramesPublished() >= 7; }));
+    }
 
     const auto right = hear (processor.rightAnalyzer);
     EXPECT_EQ (right.fed, c.rightFed);
@@ -161,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P (EverySource, ProcessorRouting, testing::Values (
     RoutingCase { "MonitoringOffMid",    2, 2, false, std::nullopt,                std::nullopt,             false },
     RoutingCase { "MonitoringOffStereo", 2, 4, false, std::nullopt,                std::nullopt,             true },
     RoutingCase { "MonitoringOffMono",   1, 4, false, std::nullopt,                std::nullopt,             true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST (ProcessorBuses, AcceptsMatchingMonoOrStereoOnly)

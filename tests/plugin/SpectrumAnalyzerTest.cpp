@@ -153,3 +153,27 @@ TEST (SpectrumAnalyzer, DropsWhatTheRingCannotHoldAndCarriesOn)
     std::this_thread::sleep_for (std::chrono::milliseconds (30));
     EXPECT_EQ (analyzer.getNumFramesPublished(), 14u);
 }
+
+TEST (SpectrumAnalyzer, DecibelConversionMatchesTheLibraryLogarithm)
+{
+    constexpr float offset = 78.27f;   // 20 log10 (8192)
+    float worst = 0.0f;
+
+    // Powers from far below the floor to far above full scale, including exact powers of two
+    // and the mantissa's range boundary.
+    for (double exponent = -25.0; exponent <= 12.0; exponent += 0.0137)
+    {
+        const auto power = (float) std::pow (10.0, exponent);
+        const auto expected = std::max (SpectrumAnalyzer::dbFloor, (float) (10.0 * std::log10 ((double) power)) - offset);
+        worst = std::max (worst, std::abs (SpectrumAnalyzer::Frame::decibelsOfPower (power, offset) - expected));
+    }
+
+    for (const auto power : { 1.0f, 2.0f, 0.5f, 1.41421356f, 1.41421366f, 4096.0f })
+        worst = std::max (worst, std::abs (SpectrumAnalyzer::Frame::decibelsOfPower (power, 0.0f) - 10.0f * std::log10 (power)));
+
+    EXPECT_LT (worst, 2.0e-5f);
+
+    for (const auto power : { 0.0f, -1.0f, 1.0e-30f, std::numeric_limits<float>::denorm_min(),
+                              std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (SpectrumAnalyzer::Frame::decibelsOfPower (power, offset), SpectrumAnalyzer::dbFloor) << power;
+}
