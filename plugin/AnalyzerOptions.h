@@ -62,6 +62,44 @@ namespace AnalyzerOptions
         { 4.5f, "+4.5 dB/octave", "4.5 dB/octave tilt" },
     }};
 
+    struct SnapshotOpacityOption
+    {
+        float alpha;
+        const char* label;
+        const char* shortLabel;
+    };
+
+    /** A snapshot is never drawn fully opaque: the top step is 0.9. */
+    inline constexpr std::array<SnapshotOpacityOption, 6> snapshotOpacities {{
+        { 0.9f,  "100% - full",   "100" },
+        { 0.75f, "75%",           "75" },
+        { 0.5f,  "50%",           "50" },
+        { 0.25f, "25%",           "25" },
+        { 0.1f,  "10%",           "10" },
+        { 0.05f, "5% - very dim", "5" },
+    }};
+
+    struct PointScaleOption
+    {
+        const char* label;
+        float scale;   // points per drawn point; negative means one point per RTA band
+    };
+
+    inline constexpr std::array<PointScaleOption, 10> pointScales {{
+        { "1/16", 0.0625f },
+        { "1/8",  0.125f },
+        { "1/4",  0.25f },
+        { "1/2",  0.5f },
+        { "\xe2\x89\xa1", 1.0f },    // the stroke as drawn
+        { "2",    2.0f },
+        { "4",    4.0f },
+        { "8",    8.0f },
+        { "16",   16.0f },
+        { "\xe2\x88\x9e", -1.0f },   // one point per band
+    }};
+
+    inline constexpr int asDrawnPointScaleIndex = 4;
+
     inline constexpr int defaultBandResolutionIndex = 1;
     inline constexpr int defaultDrWindowIndex = 2;
     inline constexpr int defaultTiltIndex = 0;

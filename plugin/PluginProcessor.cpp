@@ -342,12 +342,98 @@ juce::AudioProcessorEditor* QuillviewProcessor::createEditor()
     return new QuillviewEditor (*this);
 }
 
-void QuillviewProcessor::getStateInformation (juce::MemoryBlock&)
+namespace
 {
+    const char* analysisSourceName (AnalysisSource source)
+    {
+        switch (source)
+        {
+            case AnalysisSource::left:    return "left";
+            case AnalysisSource::right:   return "right";
+            case AnalysisSource::side:    return "side";
+            case AnalysisSource::stereo:  return "stereo";
+            case AnalysisSource::mid:
+            default:                      return "mid";
+        }
+    }
+
+    AnalysisSource analysisSourceFromName (const juce::String& name)
+    {
+        for (const auto source : { AnalysisSource::left, AnalysisSource::right, AnalysisSource::mid,
+                                   AnalysisSource::side, AnalysisSource::stereo })
+            if (name == analysisSourceName (source))
+                return source;
+
+        return AnalysisSource::mid;
+    }
 }
 
-void QuillviewProcessor::setStateInformation (const void*, int)
+void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    auto root = annotations.toXml();
+    root->addChildElement (viewport.toXml().release());
+    root->addChildElement (displayMode.toXml().release());
+    root->setAttribute ("analysisSource", analysisSourceName (analysisSource.load()));
+
+    if (auto params = parameters.copyState().createXml())
+        root->addChildElement (params.release());
+
+    copyXmlToBinary (*root, destData);
+}
+
+void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+
+    if (root == nullptr || ! root->hasTagName ("Quillview"))
+        return;
+
+    annotations.fromXml (*root);
+
+    if (auto* element = root->getChildByName ("Viewport"))
+        viewport.fromXml (*element);
+
+    const auto* mode = root->getChildByName ("SpectrumMode");
+
+    if (mode != nullptr)
+        displayMode.fromXml (*mode);
+
+    analysisSource.store (analysisSourceFromName (root->getStringAttribute ("analysisSource", "stereo")));
+
+    if (auto* params = root->getChildByName ("PARAMS"))
+    {
+        auto tree = juce::ValueTree::fromXml (*params);
+
+        if (tree.isValid() && tree.hasType (parameters.state.getType()))
+        {
+            // A value that is not a finite number would become a parameter's raw value as it is.
+            for (auto param : tree)
+            {
+                const auto value = param.getProperty ("value");
+                const auto* parameter = parameters.getParameter (param.getProperty ("id").toString());
+
+                if (parameter != nullptr && (value.isVoid() || ! std::isfinite ((double) value)))
+                    param.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            }
+
+            parameters.replaceState (tree);
+
+            if (mode != nullptr)
+                writeChoiceIndex (ParameterIds::bandResolution,
+                                  AnalyzerOptions::bandResolutionIndexForCount (displayMode.bandCount),
+                                  numBandResolutions);
+        }
+    }
+    else
+    {
+        migrateLegacyAnalyzerOptions();
+    }
+
+    // A loaded state never shows "touched" feedback.
+    resetChangeTracking();
 }
 
 //==============================================================================

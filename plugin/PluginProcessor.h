@@ -6,6 +6,7 @@
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
 #include "plugin/ViewportRange.h"
+#include "model/AnnotationModel.h"
 
 /** Quillview's audio object. It routes the chosen analysis source into the analyzers, passes the
     audio through untouched, and turns parameter changes from any thread into one notification on
@@ -85,6 +86,7 @@ public:
     std::atomic<float>* monitoringValue = nullptr;
     std::atomic<bool> bandResolutionChanged { false }, drWindowChanged { false }, tiltChanged { false };
 
+    AnnotationModel annotations;
     ViewportRange viewport;
     SpectrumDisplayMode displayMode;
 

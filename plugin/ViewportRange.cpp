@@ -72,8 +72,13 @@ void ViewportRange::fromXml (const juce::XmlElement& element)
     if (! element.hasTagName ("Viewport"))
         return;
 
-    setFrequencyRange ((float) element.getDoubleAttribute ("minFreq", 20.0),
-                       (float) element.getDoubleAttribute ("maxFreq", 20000.0));
-    setDBRange ((float) element.getDoubleAttribute ("minDB", -90.0),
-                (float) element.getDoubleAttribute ("maxDB", 4.0));
+    // A saved value that is not a finite number takes its default.
+    const auto read = [&element] (const char* name, float fallback)
+    {
+        const auto value = (float) element.getDoubleAttribute (name, fallback);
+        return std::isfinite (value) ? value : fallback;
+    };
+
+    setFrequencyRange (read ("minFreq", 20.0f), read ("maxFreq", 20000.0f));
+    setDBRange (read ("minDB", -90.0f), read ("maxDB", 4.0f));
 }

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Paths below the repository are hashed relative to it, so every clone shares the cache.
+export CCACHE_BASEDIR="$PWD"
+
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja
 cmake --build build -j2 "$@"

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "plugin/AnalyzerOptions.h"
+
+#include <utility>
+#include <vector>
+
+/** The records of the annotation document. Plain structures; the model owns them and other
+    parts refer to them by id. Frequencies in Hz, levels in dB, times in seconds (negative means
+    none). */
+
+using StrokePoint = std::pair<float, float>;   // (frequency Hz, level dB)
+
+struct FrequencyMeasurement
+{
+    juce::Uuid id;
+    float freq = 1000.0f;
+    juce::String note;
+    juce::Colour colour { 0xff00c9db };
+    double timeline = -1.0;
+    bool visible = true;
+    bool labelVisible = true;
+};
+
+struct AnnotationBand
+{
+    juce::Uuid id;
+    int type = 0;                 // 0: edges are frequencies in Hz; 1: edges are levels in dB
+    float value1 = 100.0f;
+    float value2 = 200.0f;
+    juce::String note;
+    double timeline = -1.0;
+    juce::Colour colour { 0xff00c9db };
+};
+
+struct BandModification
+{
+    juce::Uuid id;
+    juce::Uuid bandId = juce::Uuid::null();
+    float delta = 0.0f;           // the near edge moves by delta, the far edge by -delta
+    bool nearIsValue1 = true;
+    juce::String nearText, farText;
+};
+
+struct FreehandStroke
+{
+    juce::Uuid id;
+    std::vector<StrokePoint> points;          // as displayed, after point scaling
+    std::vector<float> caps;                  // per point: the band level under it when drawn
+    double timeline = -1.0;
+    juce::String note;
+    juce::Colour colour { 0xffff6b6b };
+    bool completed = false;
+    bool visible = true;
+    bool labelVisible = true;
+    std::vector<StrokePoint> sourcePoints;    // as drawn
+    std::vector<float> sourceCaps;
+    int pointScale = AnalyzerOptions::asDrawnPointScaleIndex;
+    std::vector<float> frozenDrUpper, frozenDrLower, frozenLevelEdge;   // only in snapshots
+};
+
+struct CapturedMeter
+{
+    float freq = 1000.0f;
+    float level = 0.0f;
+    float drMin = 0.0f;
+    float drMax = 0.0f;
+    juce::String note;
+    juce::Colour colour { 0xff00c9db };
+    bool visible = true;
+};
+
+struct AnnotationSnapshot
+{
+    juce::Uuid id;
+    std::vector<float> fftMagnitudes;
+    std::vector<float> bandMagnitudes;
+    std::vector<float> bandDrMin;
+    int bandCount = 0;
+    double sampleRate = 44100.0;
+    int fftSize = 32768;
+    AnalysisSource source = AnalysisSource::mid;
+    double timeline = -1.0;
+    juce::String note;
+    bool visible = true;
+    bool fftLayerVisible = true;
+    bool rtaLayerVisible = true;
+    int opacity = 0;
+    juce::Colour colour { 0xffffffff };
+    std::vector<CapturedMeter> capturedMeters;
+    std::vector<FreehandStroke> capturedStrokes;
+
+    /** The saved text of one of the frozen arrays, kept once it is made. A snapshot's spectra
+        never change after capture, so every saved state and undo step can share the same
+        reference-counted string instead of encoding (and holding) its own copy. */
+    struct EncodedArray
+    {
+        size_t size = 0;
+        juce::uint64 fingerprint = 0;
+        juce::String text;
+    };
+
+    mutable EncodedArray encodedFft, encodedBands, encodedDrMin;
+};
+
+struct SnapshotCaptureData
+{
+    std::vector<float> fftMagnitudes;
+    std::vector<float> bandMagnitudes;
+    std::vector<float> bandDrMin;
+    int bandCount = 0;
+    double sampleRate = 44100.0;
+    int fftSize = 32768;
+    AnalysisSource source = AnalysisSource::mid;
+    double timeline = -1.0;
+    std::vector<CapturedMeter> capturedMeters;
+    std::vector<FreehandStroke> capturedStrokes;
+};
