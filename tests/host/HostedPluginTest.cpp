@@ -179,5 +179,95 @@ TEST_P (HostedPlugin, PassesNoiseThroughBitExact)
     }
 }
 
+namespace
+{
+    juce::String floatsText (std::initializer_list<float> values)
+    {
+        const std::vector<float> v (values);
+        return juce::MemoryBlock (v.data(), v.size() * sizeof (float)).toBase64Encoding();
+    }
+
+    /** A session as the plug-in stores it: one of every kind of record. */
+    juce::MemoryBlock richPluginState()
+    {
+        const auto xml = juce::parseXML (
+            "<Quillview version=\"6\" layersVisible=\"0\" analysisSource=\"side\">"
+            "<Measurement id=\"00112233445566778899aabbccddeeff\" freq=\"440\" note=\"A4 &amp; more\" colour=\"ff38bdf8\" timeline=\"4.5\"/>"
+            "<Band id=\"0123456789abcdef0123456789abcdef\" type=\"frequency\" value1=\"200\" value2=\"400\" note=\"mud\" colour=\"ffff8c42\"/>"
+            "<Modification id=\"fedcba9876543210fedcba9876543210\" bandId=\"0123456789abcdef0123456789abcdef\" delta=\"-2\" nearIsValue1=\"1\" nearText=\"cut\" farText=\"\"/>"
+            "<Stroke id=\"11112222333344445555666677778888\" note=\"air\" colour=\"ffa78bfa\" pointScale=\"3\">"
+            "<SS freq=\"2000\" dB=\"-30\" cap=\"-28\"/><SS freq=\"4000\" dB=\"-33\" cap=\"-29\"/>"
+            "<SS freq=\"8000\" dB=\"-36\" cap=\"-30\"/><SS freq=\"16000\" dB=\"-40\" cap=\"-31\"/></Stroke>"
+            "<Stroke id=\"99990000aaaabbbbccccddddeeeeffff\" completed=\"1\"><SP freq=\"60\" dB=\"-10\"/><SP freq=\"120\" dB=\"-12\"/></Stroke>"
+            "<Snapshot id=\"abababababababababababababababab\" bandCount=\"2\" sampleRate=\"48000\" fftSize=\"4\" note=\"mix A\" opacity=\"3\""
+            " fftMagnitudes=\"" + floatsText ({ -12.0f, -24.5f, -100.0f }) + "\" bandMagnitudes=\"" + floatsText ({ -20.0f, -22.0f })
+            + "\" bandDrMin=\"" + floatsText ({ -40.0f, -41.0f }) + "\">"
+            "<M freq=\"100\" level=\"-6\" drMin=\"-18\" drMax=\"-3\" note=\"kick\" colour=\"ff00c9db\"/>"
+            "<S note=\"\" colour=\"ffff6b6b\" frozenDrUpper=\"" + floatsText ({ 1.0f, 2.0f }) + "\" frozenDrLower=\"" + floatsText ({ 3.0f, 4.0f })
+            + "\" frozenLevelEdge=\"" + floatsText ({ 5.0f, 6.0f }) + "\"><SP freq=\"100\" dB=\"-1\" cap=\"-2\"/><SP freq=\"300\" dB=\"-3\" cap=\"-4\"/></S>"
+            "</Snapshot>"
+            "<Viewport minFreq=\"30\" maxFreq=\"12000\" minDB=\"-80\" maxDB=\"6\"/>"
+            "<SpectrumMode bandCount=\"62\" bandsVisible=\"1\" fftVisible=\"1\"/>"
+            "<PARAMS><PARAM id=\"bandResolution\" value=\"2.0\"/><PARAM id=\"drWindow\" value=\"0.0\"/>"
+            "<PARAM id=\"tilt\" value=\"2.0\"/><PARAM id=\"monitoring\" value=\"0.0\"/></PARAMS>"
+            "</Quillview>");
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    /** JUCE's VST3 host keeps the plug-in's own state as the "IComponent" chunk. */
+    juce::MemoryBlock wrapForVst3Host (const juce::MemoryBlock& pluginState)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        return block;
+    }
+
+    juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState, pluginState;
+        instance.getStateInformation (hostState);
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                pluginState.fromBase64Encoding (component->getAllSubText());
+
+        return pluginState;
+    }
+}
+
+TEST (HostedVst3, GivesBackARichStateByteForByte)
+{
+    const Bundle& vst3 = bundles[0];
+    juce::PluginDescription description;
+    auto first = load (vst3, description);
+    auto second = load (vst3, description);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    const auto written = wrapForVst3Host (richPluginState());
+    first->setStateInformation (written.getData(), (int) written.getSize());
+    const auto saved = pluginStateOf (*first);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 9);
+    EXPECT_EQ (xml->getStringAttribute ("analysisSource"), "side");
+    EXPECT_NE (xml->getChildByName ("Snapshot"), nullptr);
+
+    // What the plug-in wrote, handed back by the host as a DAW reopening the session does.
+    const auto reopened = wrapForVst3Host (saved);
+    second->setStateInformation (reopened.getData(), (int) reopened.getSize());
+    EXPECT_EQ (pluginStateOf (*second), saved);
+
+    // The host sees the restored parameters too.
+    EXPECT_EQ (findByName (*second, "Band Resolution")->getCurrentValueAsText(), "1/6 Octave (62 bands)");
+    EXPECT_EQ (findByName (*second, "Spectral Tilt")->getCurrentValueAsText(), "+4.5 dB/octave");
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
