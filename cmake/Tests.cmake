@@ -26,6 +26,9 @@ target_compile_definitions(QuillviewTests PRIVATE
     $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>)
 target_link_libraries(QuillviewTests PRIVATE Quillview GTest::gtest X11::X11)
 add_test(NAME QuillviewTests COMMAND QuillviewTests)
+# The session tests leave the states they make here, as the fuzzer's seed corpus.
+set(QUILLVIEW_FUZZ_SEEDS "${CMAKE_BINARY_DIR}/fuzz-seeds")
+set_tests_properties(QuillviewTests PROPERTIES ENVIRONMENT "QUILLVIEW_FUZZ_SEEDS=${QUILLVIEW_FUZZ_SEEDS}")
 
 # The host: its own copy of JUCE's hosting modules, built with VST3 and LV2 hosting.
 add_executable(QuillviewHostTests
@@ -48,3 +51,12 @@ target_link_libraries(QuillviewHostTests PRIVATE
     X11::X11)
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
+
+# The fuzzer comes from its own clang build tree (see cmake/Fuzzing.cmake); when it has been
+# built, CTest runs it for a minute over the seeds the unit tests wrote.
+set(QUILLVIEW_STATE_FUZZER "${CMAKE_SOURCE_DIR}/build-fuzz/QuillviewStateFuzzer" CACHE FILEPATH "Session-state fuzzer binary")
+if(EXISTS "${QUILLVIEW_STATE_FUZZER}")
+    add_test(NAME QuillviewStateFuzz
+             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-state.sh" "${QUILLVIEW_STATE_FUZZER}" "${QUILLVIEW_FUZZ_SEEDS}" 60)
+    set_tests_properties(QuillviewStateFuzz PROPERTIES DEPENDS QuillviewTests TIMEOUT 300)
+endif()

@@ -6,6 +6,15 @@
 
 namespace
 {
+    /** Keeps a state as a seed for the session-state fuzzer, when the test run asks for them. */
+    void keepAsFuzzSeed (const juce::String& name, const juce::MemoryBlock& block)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_FUZZ_SEEDS", {});
+
+        if (folder.isNotEmpty() && juce::File (folder).createDirectory())
+            juce::File (folder).getChildFile (name).replaceWithData (block.getData(), block.getSize());
+    }
+
     juce::MemoryBlock save (QuillviewProcessor& processor)
     {
         juce::MemoryBlock block;
@@ -30,6 +39,7 @@ namespace
         ASSERT_NE (xml, nullptr) << xmlText;
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        keepAsFuzzSeed ("xml-" + juce::String::toHexString (xmlText.hashCode64()), block);
         load (processor, block);
     }
 
@@ -126,6 +136,7 @@ namespace
 TEST (SessionState, FreshProcessorWritesTheDefaultTree)
 {
     QuillviewProcessor processor;
+    keepAsFuzzSeed ("fresh", save (processor));
     const auto xml = savedXml (processor);
     ASSERT_NE (xml, nullptr);
 
@@ -279,6 +290,7 @@ TEST (SessionState, RoundTripsARichDocumentByteForByte)
     QuillviewProcessor original;
     buildRichDocument (original);
     const auto first = save (original);
+    keepAsFuzzSeed ("rich", first);
 
     QuillviewProcessor restored;
     load (restored, first);
@@ -345,7 +357,12 @@ TEST (SessionState, MalformedTruncatedOrForeignBlocksChangeNothing)
     for (size_t i = 0; i < noise.getSize(); ++i)
         noise[i] = (char) random.nextInt (256);
 
+    // Text that is not valid UTF-8: a four-byte lead with its sequence cut short.
+    auto badText = before;
+    static_cast<char*> (badText.getData())[badText.getSize() - 20] = (char) 0xf5;
+
     const std::vector<juce::MemoryBlock> blocks {
+        badText,
         juce::MemoryBlock (before.getData(), before.getSize() / 2),
         juce::MemoryBlock (before.getData(), 9),
         foreign,

@@ -1,0 +1,38 @@
+# The libFuzzer target for saved session states. It needs clang, so it lives in a build tree of
+# its own (scripts/test.sh makes build-fuzz with -DQUILLVIEW_FUZZ=ON) and compiles its own copy
+# of the processor and the JUCE modules it uses, instrumented for coverage and AddressSanitizer.
+option(QUILLVIEW_FUZZ "Build the session-state fuzzer (needs clang)" OFF)
+if(NOT QUILLVIEW_FUZZ)
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUILLVIEW_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
+
+add_executable(QuillviewStateFuzzer
+    tests/fuzz/StateFuzzer.cpp
+    model/AnnotationModel.cpp
+    model/FloatArrayText.cpp
+    model/PointScaling.cpp
+    plugin/AnalyzerOptions.cpp
+    plugin/PluginProcessor.cpp
+    plugin/SpectrumAnalyzer.cpp
+    plugin/SpectrumDisplayMode.cpp
+    plugin/ViewportRange.cpp
+    editor/PluginEditor.cpp)
+target_include_directories(QuillviewStateFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_definitions(QuillviewStateFuzzer PRIVATE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DSP_USE_STATIC_FFTW=1
+    JUCE_STANDALONE_APPLICATION=1)
+target_compile_options(QuillviewStateFuzzer PRIVATE -fsanitize=fuzzer,address -g -O1)
+target_link_options(QuillviewStateFuzzer PRIVATE -fsanitize=fuzzer,address)
+target_link_libraries(QuillviewStateFuzzer PRIVATE
+    juce::juce_audio_processors
+    juce::juce_dsp
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    Quillview::fftw3f)
