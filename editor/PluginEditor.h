@@ -2,12 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class QuillviewProcessor;
+#include "display/SpectrumComponent.h"
+#include "plugin/PluginProcessor.h"
 
-/** A plain window for the engine alone: the live spectrum of the main analyzer as a line, and
-    the host parameters as standard controls. */
+/** The plug-in window: for now the live spectrum view filling it. */
 class QuillviewEditor  : public juce::AudioProcessorEditor,
-                         private juce::Timer
+                         private QuillviewProcessor::OptionsListener
 {
 public:
     explicit QuillviewEditor (QuillviewProcessor&);
@@ -16,12 +16,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    SpectrumComponent& getSpectrumView() noexcept  { return spectrum; }
+
 private:
-    void timerCallback() override;
+    void analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged) override;
+    void monitoringChanged() override {}
 
     QuillviewProcessor& processor;
-    juce::GenericAudioProcessorEditor parameterPanel;
-    juce::Path trace;
+    SpectrumComponent spectrum;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewEditor)
 };

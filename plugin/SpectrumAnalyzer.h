@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "plugin/FastDecibels.h"
+
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <atomic>
 #include <vector>
@@ -102,34 +103,8 @@ public:
         /** Windows the current samples, transforms them and writes numBins() dB values. */
         void transformInto (float* destination) noexcept;
 
-        /** 10 log10 (power) - offsetDb, floored at dbFloor. The logarithm is computed from the
-            float's exponent and a short series (within 1e-5 dB of std::log10), so the loop over
-            131073 bins vectorises instead of calling the library once per bin. */
-        static float decibelsOfPower (float power, float offsetDb) noexcept
-        {
-            // Branch-free, so the compiler turns the loop into vector code. Any power below
-            // 1e-20 (NaN included) is far under the floor for every window length.
-            const auto valid = power > 1.0e-20f;
-            const auto bits = valid ? std::bit_cast<std::uint32_t> (power) : 0x3f800000u;
-            const auto mantissaBits = bits & 0x007fffffu;
-
-            // Split power = 2^octaves * m with m in [0.707, 1.414), centred on 1 so the series
-            // below converges fast; 0x3504f3 is the mantissa of sqrt (2).
-            const auto high = mantissaBits > 0x003504f3u;
-            const auto mantissa = std::bit_cast<float> (mantissaBits | (high ? 0x3f000000u : 0x3f800000u));
-            const auto octaves = (float) ((int) (bits >> 23) - 127 + (high ? 1 : 0));
-
-            // ln m = 2 atanh (s), s = (m - 1) / (m + 1), |s| < 0.172
-            const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
-            const auto s2 = s * s;
-            const auto lnMantissa = 2.0f * s * (1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f)))));
-
-            constexpr float dbPerOctave = 3.01029996f;       // 10 log10 (2)
-            constexpr float dbPerNeper = 4.34294482f;        // 10 / ln 10
-            const auto db = octaves * dbPerOctave + lnMantissa * dbPerNeper - offsetDb;
-            const auto floored = db > dbFloor ? db : dbFloor;
-            return valid ? floored : dbFloor;
-        }
+        /** 10 log10 (power) - offsetDb, floored at dbFloor (see FastDecibels). */
+        static float decibelsOfPower (float power, float offsetDb) noexcept  { return FastDecibels::fromPower (power, offsetDb); }
 
         const int order, windowLength, transformLength;
 

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 # Paths below the repository are hashed relative to it, so every clone shares the cache.
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
 
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja

@@ -1,0 +1,877 @@
+#include "display/SpectrumComponent.h"
+#include "plugin/FastDecibels.h"
+
+namespace
+{
+    constexpr float attack = 0.3f, release = 0.05f, peakRelease = 0.08f;
+    constexpr double lowestBandHz = 20.0, highestBandHz = 20000.0;
+    const double bandSpan = std::log (1000.0);
+
+    constexpr float labelWidth = 55.0f, labelHeight = 14.0f;
+    constexpr float lineThickness = 1.5f;
+
+    void refill (std::vector<float>& v, size_t size)
+    {
+        if (v.size() != size)
+            v.assign (size, SpectrumComponent::dbFloor);
+    }
+
+    void followEnvelopes (const std::vector<float>& values, std::vector<float>& lo, std::vector<float>& hi, float a)
+    {
+        const auto n = values.size();
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto c = values[i];
+            auto h = c > hi[i] ? c : hi[i] + a * (c - hi[i]);
+            auto l = c < lo[i] ? c : lo[i] + a * (c - lo[i]);
+            const auto crossed = l > h;
+            hi[i] = crossed ? c : h;
+            lo[i] = crossed ? c : l;
+        }
+    }
+
+    double bandEdge (int band, int numBands)   { return lowestBandHz * std::pow (1000.0, (double) band / numBands); }
+
+    juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float height)
+    {
+        return juce::ColourGradient::vertical (top, 0.0f, bottom, height);
+    }
+
+    juce::Colour withAlphaScaled (juce::Colour c, float factor)
+    {
+        return c.withAlpha (juce::jmin (1.0f, c.getFloatAlpha() * factor));
+    }
+}
+
+const CurveStyle SpectrumComponent::mainBandStyle { juce::Colour (0x2200c9db), juce::Colour (0x2200c9db), juce::Colour (0x0500c9db), true };
+const CurveStyle SpectrumComponent::mainFFTStyle  { juce::Colour (0xb300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
+const CurveStyle SpectrumComponent::peakFFTStyle  { juce::Colour (0x3300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
+const juce::Colour SpectrumComponent::levelColour { 0xffffaa33 };
+const juce::Colour SpectrumComponent::dynamicRangeColour { 0xfffb7185 };
+
+//==============================================================================
+SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
+                                      ViewportRange& viewportToUse,
+                                      SpectrumDisplayMode& displayModeToUse,
+                                      const AnnotationModel& annotationsToUse,
+                                      SpectrumAnalyzer& rightAnalyzerToUse,
+                                      const std::atomic<AnalysisSource>& analysisSourceToUse,
+                                      const std::atomic<float>& tiltToUse)
+    : mainAnalyzer (mainAnalyzerToUse),
+      viewport (viewportToUse),
+      displayMode (displayModeToUse),
+      annotations (annotationsToUse),
+      rightAnalyzer (rightAnalyzerToUse),
+      analysisSource (analysisSourceToUse),
+      tiltDbPerOctave (tiltToUse),
+      labelFont (juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain))
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+
+    const auto current = mainAnalyzer.readNewest();
+    mapping = { current.fftSize, current.sampleRate };
+    smoothedSpectrum.assign ((size_t) juce::jmax (0, current.numBins), dbFloor);
+    peakSpectrum.assign ((size_t) juce::jmax (0, current.numBins), dbFloor);
+    highlights.reserve (64);
+
+    viewport.addListener (this);
+    displayMode.addListener (this);
+    updateFFTOrder();
+    startTimerHz (ticksPerSecond);
+}
+
+SpectrumComponent::~SpectrumComponent()
+{
+    stopTimer();
+    viewport.removeListener (this);
+    displayMode.removeListener (this);
+}
+
+//==============================================================================
+void SpectrumComponent::updateFFTOrder()
+{
+    const auto lo = (double) viewport.minFreq;
+    const auto hi = (double) viewport.maxFreq;
+
+    if (lo <= 0.0 || hi <= lo)
+        return;
+
+    // The zoom term: the full 20 Hz..20 kHz (9.97 octaves) gives 13, each halving of the span
+    // one more. The pixel term keeps the bins from getting much finer than the columns.
+    const auto octaves = std::log2 (hi / lo);
+    auto order = octaves > 0.1 ? (int) std::lround (std::log2 (9.965784 / octaves)) + 13 : 16;
+
+    const auto width = getWidth() < 2 ? 800.0 : (double) getWidth();
+    const auto rate = mainAnalyzer.sampleRate.load();
+    const auto logSpan = std::log (hi / lo);
+
+    if (logSpan > 0.0 && rate > 0.0)
+        order = juce::jmin (order, (int) std::lround (std::log2 (width * rate / (logSpan * lo) * 0.25)));
+
+    order = juce::jlimit (SpectrumAnalyzer::minOrder, SpectrumAnalyzer::maxOrder, order);
+    mainAnalyzer.requestedOrder.store (order);
+    rightAnalyzer.requestedOrder.store (order);
+}
+
+void SpectrumComponent::pauseRendering()   { stopTimer(); }
+void SpectrumComponent::resumeRendering()  { startTimerHz (ticksPerSecond); }
+
+void SpectrumComponent::setEnvelopeDecaySeconds (float seconds)
+{
+    if (seconds > 0.0f && std::isfinite (seconds))
+        envelopeDecayPerTick = 1.0f / (seconds * (float) ticksPerSecond);
+}
+
+void SpectrumComponent::setHoldFreeze (bool shouldHold)
+{
+    if (holdFreeze == shouldHold)
+        return;
+
+    holdFreeze = shouldHold;
+    repaint();
+}
+
+void SpectrumComponent::viewportRangeChanged()        { updateFFTOrder(); }
+void SpectrumComponent::spectrumDisplayModeChanged()  { repaint(); }
+void SpectrumComponent::resized()                     { updateFFTOrder(); }
+
+void SpectrumComponent::timerCallback()
+{
+    advance();
+    repaint();
+}
+
+//==============================================================================
+void SpectrumComponent::ensureTiltTable (float dbPerOctave)
+{
+    const auto bins = (int) smoothedSpectrum.size();
+
+    if (tiltKey.bins == bins && tiltKey.fftSize == mapping.fftSize && juce::exactlyEqual (tiltKey.rate, mapping.rate())
+        && juce::exactlyEqual (tiltKey.dbPerOctave, dbPerOctave))
+        return;
+
+    tiltKey = { bins, mapping.fftSize, mapping.rate(), dbPerOctave };
+    tiltTable.resize ((size_t) bins);
+
+    // 0 dB at 1 kHz; bins at or below 1 Hz are left as they are.
+    for (int i = 0; i < bins; ++i)
+    {
+        const auto f = mapping.freqOf (i);
+        tiltTable[(size_t) i] = f > 1.0 ? (float) (dbPerOctave * std::log2 (f / 1000.0)) : 0.0f;
+    }
+}
+
+void SpectrumComponent::ensureBinBands (int numBands)
+{
+    const auto bins = (int) smoothedSpectrum.size();
+
+    if (binBandsKey.bins == bins && binBandsKey.fftSize == mapping.fftSize && juce::exactlyEqual (binBandsKey.rate, mapping.rate())
+        && binBandsKey.bands == numBands)
+        return;
+
+    binBandsKey = { bins, mapping.fftSize, numBands, mapping.rate() };
+    binBands.resize ((size_t) bins);
+
+    for (int i = 0; i < bins; ++i)
+    {
+        const auto f = mapping.freqOf (i);
+        binBands[(size_t) i] = (f < lowestBandHz || f > highestBandHz)
+                                 ? -1
+                                 : juce::jlimit (0, numBands - 1, (int) std::floor ((std::log (f) - std::log (lowestBandHz)) / bandSpan * numBands));
+    }
+}
+
+void SpectrumComponent::advance()
+{
+    if (holdFreeze)
+        return;
+
+    const auto live = mainAnalyzer.readNewest();
+    const auto bins = (size_t) juce::jmax (0, live.numBins);
+    mapping = { live.fftSize, live.sampleRate };
+    refill (smoothedSpectrum, bins);
+    refill (peakSpectrum, bins);
+
+    SpectrumAnalyzer::Spectrum right;
+    auto stereo = analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo;
+
+    if (stereo)
+    {
+        right = rightAnalyzer.readNewest();
+        stereo = right.numBins == live.numBins;
+    }
+
+    const auto tilt = tiltDbPerOctave.load (std::memory_order_relaxed);
+    const auto tilted = ! juce::exactlyEqual (tilt, 0.0f);
+
+    if (tilted)
+        ensureTiltTable (tilt);
+
+    const auto* in = live.db;
+    const auto* inRight = right.db;
+    const auto* tilts = tilted ? tiltTable.data() : nullptr;
+    auto* smooth = smoothedSpectrum.data();
+    auto* peak = peakSpectrum.data();
+
+    // One branch-free pass per bin; the two switches are hoisted out of the loop.
+    const auto pass = [&] (auto combine, auto addTilt)
+    {
+        for (size_t i = 0; i < bins; ++i)
+        {
+            auto v = in[i];
+
+            if constexpr (decltype (combine)::value)
+                v = FastDecibels::fromPower (0.5f * (FastDecibels::toPower (v) + FastDecibels::toPower (inRight[i])));
+
+            if constexpr (decltype (addTilt)::value)
+                v += tilts[i];
+
+            const auto s = smooth[i];
+            smooth[i] = s + (v > s ? attack : release) * (v - s);
+
+            const auto p = peak[i];
+            peak[i] = v > p ? v : p + peakRelease * (v - p);
+        }
+    };
+
+    using Yes = std::true_type;
+    using No = std::false_type;
+
+    if (stereo && tilts != nullptr)  pass (Yes{}, Yes{});
+    else if (stereo)                 pass (Yes{}, No{});
+    else if (tilts != nullptr)       pass (No{}, Yes{});
+    else                             pass (No{}, No{});
+
+    const auto numBands = displayMode.bandCount;
+
+    if (numBands > 0)
+    {
+        if (bandLevels.size() != (size_t) numBands)
+        {
+            bandLevels.assign ((size_t) numBands, dbFloor);
+            bandEnvelopeMin.assign ((size_t) numBands, dbFloor);
+            bandEnvelopeMax.assign ((size_t) numBands, dbFloor);
+        }
+
+        aggregateBandMagnitudes();
+        followEnvelopes (bandLevels, bandEnvelopeMin, bandEnvelopeMax, envelopeDecayPerTick);
+    }
+
+    if (spectrumEnvelopeMin.size() != smoothedSpectrum.size())
+    {
+        spectrumEnvelopeMin.assign (smoothedSpectrum.size(), dbFloor);
+        spectrumEnvelopeMax.assign (smoothedSpectrum.size(), dbFloor);
+    }
+
+    followEnvelopes (smoothedSpectrum, spectrumEnvelopeMin, spectrumEnvelopeMax, envelopeDecayPerTick);
+}
+
+void SpectrumComponent::aggregateBandMagnitudes()
+{
+    const auto numBands = displayMode.bandCount;
+
+    if (numBands <= 0 || smoothedSpectrum.size() < 2)
+        return;
+
+    refill (bandLevels, (size_t) numBands);
+    std::fill (bandLevels.begin(), bandLevels.end(), dbFloor);
+    ensureBinBands (numBands);
+
+    for (size_t i = 0; i < smoothedSpectrum.size(); ++i)
+        if (const auto band = binBands[i]; band >= 0)
+            bandLevels[(size_t) band] = juce::jmax (bandLevels[(size_t) band], smoothedSpectrum[i]);
+
+    // Narrow low bands may hold no bin at all: they read the spectrum between its bins.
+    for (int b = 0; b < numBands; ++b)
+        if (bandLevels[(size_t) b] <= dbFloor)
+            bandLevels[(size_t) b] = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
+}
+
+float SpectrumComponent::bandLevel (const std::vector<float>& spectrum, const BinMapping& binMapping, float fLo, float fHi)
+{
+    if (spectrum.empty())
+        return dbFloor;
+
+    const auto last = (int) spectrum.size() - 1;
+    const auto firstBin = juce::jmax ((int) std::ceil (binMapping.binOf (fLo)), 0);
+    const auto lastBin = juce::jmin ((int) std::floor (binMapping.binOf (fHi)), last);
+
+    if (firstBin <= lastBin)
+        return *std::max_element (spectrum.begin() + firstBin, spectrum.begin() + lastBin + 1);
+
+    const auto centre = binMapping.binOf (std::sqrt ((double) fLo * (double) fHi));
+
+    if (centre <= 0.0 || last < 1)   return spectrum.front();
+    if (centre >= last)              return spectrum.back();
+
+    const auto k = (int) std::floor (centre);
+    const auto t = (float) (centre - k);
+    return spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
+}
+
+//==============================================================================
+int SpectrumComponent::bandOfFrequency (float freq) const noexcept
+{
+    const auto numBands = displayMode.bandCount;
+
+    if (numBands < 1 || ! (freq >= (float) lowestBandHz))
+        return 0;
+
+    const auto f = juce::jmin ((double) freq, highestBandHz);
+    return juce::jlimit (0, numBands - 1, (int) std::floor (std::log (f / lowestBandHz) / bandSpan * numBands));
+}
+
+float SpectrumComponent::readBinOrBand (float freq, const std::vector<float>& bands, const std::vector<float>& bins) const
+{
+    const auto numBands = displayMode.bandCount;
+
+    if (displayMode.bandsVisible && numBands > 0 && bands.size() == (size_t) numBands)
+        return bands[(size_t) bandOfFrequency (freq)];
+
+    if (bins.size() < 2)
+        return dbFloor;
+
+    const auto position = mapping.binOf (freq);
+    const auto k = juce::jlimit (0, (int) bins.size() - 2, (int) std::floor (position));
+    const auto t = (float) juce::jlimit (0.0, 1.0, position - k);
+    return bins[(size_t) k] + t * (bins[(size_t) k + 1] - bins[(size_t) k]);
+}
+
+bool SpectrumComponent::readMeter (float freq, float& level, float& drMin, float& drMax) const
+{
+    level = measureLevelAtFrequency (freq);
+    drMin = getRecentMinAtFrequency (freq);
+    drMax = getRecentMaxAtFrequency (freq);
+    return true;
+}
+
+float SpectrumComponent::measureLevelAtFrequency (float freq) const  { return readBinOrBand (freq, bandLevels, smoothedSpectrum); }
+float SpectrumComponent::getRecentMaxAtFrequency (float freq) const  { return readBinOrBand (freq, bandEnvelopeMax, spectrumEnvelopeMax); }
+float SpectrumComponent::getRecentMinAtFrequency (float freq) const  { return readBinOrBand (freq, bandEnvelopeMin, spectrumEnvelopeMin); }
+
+bool SpectrumComponent::getBandDanceData (float freq, float& level, float& activity, float& drMin, float& drMax) const
+{
+    const auto numBands = (size_t) juce::jmax (0, displayMode.bandCount);
+
+    if (numBands == 0 || bandLevels.size() != numBands || bandEnvelopeMin.size() != numBands
+        || bandEnvelopeMax.size() != numBands || ! (freq >= 20.0f && freq <= 20000.0f))
+        return false;
+
+    const auto band = (size_t) bandOfFrequency (freq);
+    level = bandLevels[band];
+    drMin = bandEnvelopeMin[band];
+    drMax = bandEnvelopeMax[band];
+    activity = juce::jmin (juce::jmax (drMax - drMin, 0.0f) / 12.0f, 1.0f);
+    return true;
+}
+
+juce::String SpectrumComponent::levelText (float level)
+{
+    const auto text = juce::String (level, std::abs (level) < 100.0f ? 2 : 1);
+    return level >= 0.0f ? "+" + text : text;
+}
+
+juce::String SpectrumComponent::dynamicRangeText (float drMax, float drMin)
+{
+    return juce::String (juce::jmax (drMax - drMin, 0.0f), 1) + " dB";
+}
+
+//==============================================================================
+float SpectrumComponent::xOfFrequency (float freq, float width) const noexcept
+{
+    return width * std::log (freq / viewport.minFreq) / std::log (viewport.maxFreq / viewport.minFreq);
+}
+
+float SpectrumComponent::yOfLevel (float level, float height) const noexcept
+{
+    const auto y = height * (1.0f - (level - viewport.minDB) / (viewport.maxDB - viewport.minDB));
+    return juce::jlimit (0.0f, height, y);
+}
+
+bool SpectrumComponent::barGeometry (int band, int numBands, float width, float& left, float& barWidth) const
+{
+    const auto xLo = juce::jmax (xOfFrequency ((float) bandEdge (band, numBands), width), 0.0f);
+    const auto xHi = xOfFrequency ((float) bandEdge (band + 1, numBands), width);
+
+    if (xHi < 0.0f || xLo > width)
+        return false;
+
+    // 1/1 to 1/9 octave bars stand apart; 1/12 octave bars touch.
+    const auto gap = numBands < 94 ? 1.0f : 0.0f;
+    left = xLo + gap;
+    barWidth = juce::jmax (juce::jmin (width, xHi) - xLo - 2.0f * gap, 0.5f);
+    return true;
+}
+
+void SpectrumComponent::paintMeasurementMeter (juce::Graphics& g, float width, float height, float freq,
+                                               float level, float drMax, float drMin, bool showLabel) const
+{
+    if (! displayMode.bandsVisible)
+        return paintFreeFrequencyMeter (g, width, height, freq, level, drMax, drMin, showLabel);
+
+    const auto numBands = displayMode.bandCount;
+
+    if (numBands < 1)
+        return;
+
+    const auto band = bandOfFrequency (freq);
+    const auto xLo = juce::jlimit (0.0f, width, xOfFrequency ((float) bandEdge (band, numBands), width));
+    const auto xHi = juce::jlimit (0.0f, width, xOfFrequency ((float) bandEdge (band + 1, numBands), width));
+
+    if (xHi <= xLo)
+        return;
+
+    g.setFont (labelFont);
+
+    const auto y = yOfLevel (level, height);
+    g.setColour (levelColour);
+
+    if (! showLabel)
+    {
+        g.drawLine (xLo, y, xHi, y, lineThickness);
+    }
+    else
+    {
+        const auto xEnd = juce::jmin (xHi + (xHi - xLo) * 2.0f / 3.0f, width - 1.0f);
+        g.drawLine (xLo, y, xEnd, y, lineThickness);
+        const auto boxX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xEnd + 5.0f);
+        g.drawText (levelText (level), juce::Rectangle<float> (boxX, y - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredLeft, false);
+    }
+
+    const auto yMax = yOfLevel (drMax, height);
+    const auto yMin = yOfLevel (drMin, height);
+    g.setColour (dynamicRangeColour);
+
+    if (! showLabel)
+    {
+        g.drawLine (xLo, yMax, xHi, yMax, lineThickness);
+        g.drawLine (xLo, yMin, xHi, yMin, lineThickness);
+        return;
+    }
+
+    const auto third = (xHi - xLo) / 3.0f;
+    const auto xs = juce::jmax (xLo - third, 1.0f);
+    const auto xt = juce::jmax (xs - third, 1.0f);
+    const auto yMid = (yMax + yMin) * 0.5f;
+
+    g.drawLine (xs, yMax, xHi, yMax, lineThickness);
+    g.drawLine (xs, yMin, xHi, yMin, lineThickness);
+    g.drawLine (xs, yMax, xs, yMin, lineThickness);
+    g.drawLine (xt, yMid, xs, yMid, lineThickness);
+
+    const auto boxX = xt - 59.0f < 0.0f ? 0.0f : juce::jmin (xt - 59.0f, juce::jmax (width - labelWidth, 0.0f));
+    g.drawText (dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
+                juce::Justification::centredRight, false);
+}
+
+void SpectrumComponent::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
+                                                 float level, float drMax, float drMin, bool showLabel) const
+{
+    const auto x = juce::jlimit (0.0f, width, xOfFrequency (freq, width));
+    const auto yLevel = yOfLevel (level, height);
+    const auto yMax = yOfLevel (drMax, height);
+    const auto yMin = yOfLevel (drMin, height);
+    const auto xRight = juce::jmin (x + 14.0f, width - 1.0f);
+
+    const auto square = [&g, x] (float y, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect ((float) (int) x - 1.0f, (float) (int) y - 1.0f, 3.0f, 3.0f);
+    };
+
+    if (showLabel)
+    {
+        const auto xLeft = juce::jmax (x - 14.0f, 1.0f);
+        const auto yMid = (yMax + yMin) * 0.5f;
+
+        g.setColour (dynamicRangeColour);
+        g.drawLine (xLeft, yMid, x, yMid, lineThickness);
+        g.setColour (levelColour);
+        g.drawLine (x, yLevel, xRight, yLevel, lineThickness);
+
+        square (yMax, dynamicRangeColour);
+        square (yMin, dynamicRangeColour);
+        square (yLevel, levelColour);
+
+        g.setFont (labelFont);
+        g.setColour (levelColour);
+        const auto levelX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xRight + 5.0f);
+        g.drawText (levelText (level), juce::Rectangle<float> (levelX, yLevel - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredLeft, false);
+
+        g.setColour (dynamicRangeColour);
+        const auto boxX = xLeft - 59.0f < 0.0f ? 0.0f : juce::jmin (xLeft - 59.0f, juce::jmax (width - labelWidth, 0.0f));
+        g.drawText (dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredRight, false);
+        return;
+    }
+
+    square (yMax, dynamicRangeColour);
+    square (yMin, dynamicRangeColour);
+    square (yLevel, levelColour);
+}
+
+//==============================================================================
+CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
+{
+    return { colour.withAlpha (0.45f), colour.withAlpha (0.14f), colour.withAlpha (0.02f), false };
+}
+
+void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, const std::vector<float>& spectrum,
+                                       const BinMapping& binMapping, const CurveStyle& style, bool snapshotCurve) const
+{
+    const auto size = (int) spectrum.size();
+
+    if (size < 2)
+        return;
+
+    const auto columns = (int) w;
+    const auto lo = (double) viewport.minFreq;
+    const auto ratio = (double) viewport.maxFreq / lo;
+    curvePath.clear();
+    curvePath.preallocateSpace (3 * columns + 8);
+
+    auto bHi = binMapping.binOf (lo);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto bLo = bHi;
+        bHi = binMapping.binOf (lo * std::pow (ratio, (i + 1) / (double) w));
+        float value;
+
+        if (bHi - bLo >= 1.0)
+        {
+            // A column that spans bins takes the loudest, so no peak is lost when zoomed out.
+            const auto first = juce::jlimit (0, size - 1, (int) std::floor (bLo));
+            const auto end = juce::jlimit (first + 1, size, (int) std::ceil (bHi));
+            value = snapshotCurve ? dbFloor : spectrum[(size_t) first];
+
+            for (int k = first; k < end; ++k)
+                value = juce::jmax (value, spectrum[(size_t) k]);
+        }
+        else
+        {
+            // A narrow column interpolates, so there is no staircase when zoomed in.
+            const auto k = juce::jlimit (0, size - 2, (int) std::floor (bLo));
+            const auto t = (float) juce::jlimit (0.0, 1.0, bLo - k);
+            value = spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
+        }
+
+        const auto y = yOfLevel (value, h);
+
+        if (i == 0)
+            curvePath.startNewSubPath ((float) i, y);
+        else
+            curvePath.lineTo ((float) i, y);
+    }
+
+    if (style.filled && ! snapshotCurve)
+    {
+        fillPath = curvePath;
+        fillPath.lineTo (w, h);
+        fillPath.lineTo (0.0f, h);
+        fillPath.closeSubPath();
+        g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
+        g.fillPath (fillPath);
+    }
+
+    g.setColour (style.line);
+    g.strokePath (curvePath, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int numBands, const CurveStyle& style,
+                                       bool withEnvelopes, const std::vector<bool>* excluded) const
+{
+    if (numBands <= 0 || smoothedSpectrum.size() < 2)
+        return;
+
+    const auto envelopes = withEnvelopes && bandEnvelopeMin.size() == (size_t) numBands && bandEnvelopeMax.size() == (size_t) numBands;
+    const auto skip = [&] (int b) { return excluded != nullptr && (size_t) b < excluded->size() && (*excluded)[(size_t) b]; };
+
+    // Bodies first (one gradient for all), then the DR zones (a second one), then level lines.
+    g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        float left, barWidth;
+
+        if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
+            continue;
+
+        const auto top = envelopes ? yOfLevel (bandEnvelopeMin[(size_t) b], h)
+                                   : yOfLevel (bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands)), h);
+        g.fillRect (left, top, barWidth, h - top);
+    }
+
+    if (envelopes)
+    {
+        g.setGradientFill (verticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h));
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            float left, barWidth;
+
+            if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
+                continue;
+
+            const auto yMax = yOfLevel (bandEnvelopeMax[(size_t) b], h);
+            const auto yMin = yOfLevel (bandEnvelopeMin[(size_t) b], h);
+
+            if (yMin - yMax > 0.5f)
+                g.fillRect (left, yMax, barWidth, yMin - yMax);
+        }
+    }
+
+    g.setColour (style.line);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        float left, barWidth;
+
+        if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
+            continue;
+
+        const auto level = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
+        g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
+    }
+}
+
+void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h, int band, int numBands, const CurveStyle& style,
+                                            const float* envelopeMin, const float* envelopeMax) const
+{
+    float left, barWidth;
+
+    if (numBands < 1 || smoothedSpectrum.size() < 2 || ! barGeometry (band, numBands, w, left, barWidth))
+        return;
+
+    const auto level = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (band, numBands), (float) bandEdge (band + 1, numBands));
+    const auto envelopes = envelopeMin != nullptr && envelopeMax != nullptr;
+    const auto top = yOfLevel (envelopes ? *envelopeMin : level, h);
+
+    g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
+    g.fillRect (left, top, barWidth, h - top);
+
+    if (envelopes)
+    {
+        const auto yMax = yOfLevel (*envelopeMax, h);
+
+        if (top - yMax > 0.5f)
+        {
+            g.setGradientFill (verticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h));
+            g.fillRect (left, yMax, barWidth, top - yMax);
+        }
+    }
+
+    g.setColour (style.line);
+    g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
+}
+
+void SpectrumComponent::paintSnapshotBandBars (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot, const CurveStyle& style) const
+{
+    const auto numBands = snapshot.bandCount;
+
+    if (numBands < 1 || snapshot.bandMagnitudes.size() < (size_t) numBands)
+        return;
+
+    const auto withRange = snapshot.bandDrMin.size() >= (size_t) numBands;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        float left, barWidth;
+
+        if (! barGeometry (b, numBands, w, left, barWidth))
+            continue;
+
+        const auto top = yOfLevel (snapshot.bandMagnitudes[(size_t) b], h);
+
+        if (withRange)
+        {
+            const auto bottom = yOfLevel (snapshot.bandDrMin[(size_t) b], h);
+            g.setColour (style.line.withAlpha (0.075f));
+            g.fillRect (left, top, barWidth, juce::jmax (bottom - top, 1.0f));
+            g.setColour (style.line.withAlpha (0.175f));
+            g.fillRect (left, top - 0.5f, barWidth, 1.0f);
+            g.fillRect (left, bottom - 0.5f, barWidth, 1.0f);
+        }
+        else
+        {
+            g.setColour (style.line.withAlpha (0.175f));
+            g.fillRect (left, top - lineThickness * 0.5f, barWidth, lineThickness);
+        }
+    }
+}
+
+void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+{
+    const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot.opacity);
+    const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
+    const auto style = makeSnapshotStyle (snapshot.colour);
+
+    if (opacity < 1.0f)
+        g.beginTransparencyLayer (opacity);
+
+    if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
+        paintFFTCurve (g, w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, style, true);
+
+    if (snapshot.bandCount > 0 && ! snapshot.bandMagnitudes.empty() && snapshot.rtaLayerVisible)
+        paintSnapshotBandBars (g, w, h, snapshot, style);
+
+    for (const auto& meter : snapshot.capturedMeters)
+        if (meter.visible)
+            paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
+
+    if (opacity < 1.0f)
+        g.endTransparencyLayer();
+}
+
+void SpectrumComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    if (annotations.snapshotsVisible)
+        for (const auto* snapshot : annotations.snapshots)
+            if (snapshot->visible)
+                paintSnapshot (g, w, h, *snapshot);
+
+    if (smoothedSpectrum.size() <= 1)
+        return;
+
+    const auto numBands = displayMode.bandCount;
+    highlights.clear();
+
+    if (displayMode.bandsVisible && annotations.layersVisible && numBands >= 1)
+    {
+        for (const auto* meter : annotations.measurements)
+        {
+            if (! meter->visible)
+                continue;
+
+            const auto band = bandOfFrequency (meter->freq);
+            const auto known = std::any_of (highlights.begin(), highlights.end(), [band] (const auto& p) { return p.first == band; });
+
+            if (! known)
+                highlights.emplace_back (band, meter->colour);
+        }
+    }
+
+    if (displayMode.bandsVisible)
+    {
+        if (highlights.empty())
+        {
+            paintBandBars (g, w, h, numBands, mainBandStyle, true, nullptr);
+        }
+        else
+        {
+            const CurveStyle dimmed { withAlphaScaled (mainBandStyle.line, 2.0f / 3.0f),
+                                      withAlphaScaled (mainBandStyle.fillTop, 2.0f / 3.0f),
+                                      withAlphaScaled (mainBandStyle.fillBottom, 2.0f / 3.0f),
+                                      mainBandStyle.filled };
+
+            excludedBands.assign ((size_t) numBands, false);
+
+            for (const auto& [band, colour] : highlights)
+                if ((size_t) band < bandEnvelopeMin.size() && (size_t) band < bandEnvelopeMax.size())
+                    excludedBands[(size_t) band] = true;
+
+            paintBandBars (g, w, h, numBands, dimmed, true, &excludedBands);
+
+            for (const auto& [band, colour] : highlights)
+            {
+                if (! excludedBands[(size_t) band])
+                    continue;
+
+                const CurveStyle highlight { colour.withAlpha (mainBandStyle.line.getFloatAlpha()),
+                                             colour.withAlpha (mainBandStyle.fillTop.getFloatAlpha()),
+                                             colour.withAlpha (mainBandStyle.fillBottom.getFloatAlpha()),
+                                             mainBandStyle.filled };
+                paintSingleBandBar (g, w, h, band, numBands, highlight,
+                                    &bandEnvelopeMin[(size_t) band], &bandEnvelopeMax[(size_t) band]);
+            }
+        }
+    }
+
+    if (displayMode.fftVisible)
+    {
+        if (peakSpectrum.size() == smoothedSpectrum.size())
+            paintFFTCurve (g, w, h, peakSpectrum, mapping, peakFFTStyle, false);
+
+        paintFFTCurve (g, w, h, smoothedSpectrum, mapping, mainFFTStyle, false);
+    }
+
+    if (annotations.layersVisible)
+    {
+        for (const auto* meter : annotations.measurements)
+        {
+            if (! meter->visible)
+                continue;
+
+            float level, drMin, drMax;
+            readMeter (meter->freq, level, drMin, drMax);
+            paintMeasurementMeter (g, w, h, meter->freq, level, drMax, drMin, meter->labelVisible);
+        }
+    }
+}
+
+juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true);
+    juce::Graphics g (image);
+    const auto w = (float) image.getWidth();
+    const auto h = (float) image.getHeight();
+
+    juce::Path background;
+    background.startNewSubPath (0.0f, 0.0f);
+    background.lineTo (w, 0.0f);
+    background.lineTo (w, h);
+    background.lineTo (15.0f, h);
+    background.quadraticTo (0.0f, h, 0.0f, h - 15.0f);
+    background.closeSubPath();
+    g.setColour (juce::Colour (0xff113f3d));
+    g.fillPath (background);
+
+    const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot.opacity);
+    const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
+
+    g.beginTransparencyLayer (opacity);
+
+    {
+        // The snapshot as in the view, without its own layer (this one holds the strokes too).
+        const auto style = makeSnapshotStyle (snapshot.colour);
+
+        if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
+            paintFFTCurve (g, w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, style, true);
+
+        if (snapshot.bandCount > 0 && ! snapshot.bandMagnitudes.empty() && snapshot.rtaLayerVisible)
+            paintSnapshotBandBars (g, w, h, snapshot, style);
+
+        for (const auto& meter : snapshot.capturedMeters)
+            if (meter.visible)
+                paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
+    }
+
+    for (const auto& stroke : snapshot.capturedStrokes)
+    {
+        if (! stroke.visible || stroke.points.size() < 2)
+            continue;
+
+        juce::Path path;
+        const auto yOf = [&] (float db) { return h * (1.0f - (db - viewport.minDB) / (viewport.maxDB - viewport.minDB)); };
+        path.startNewSubPath (xOfFrequency (stroke.points[0].first, w), yOf (stroke.points[0].second));
+
+        for (size_t i = 1; i < stroke.points.size(); ++i)
+            path.lineTo (xOfFrequency (stroke.points[i].first, w), yOf (stroke.points[i].second));
+
+        g.setColour (stroke.colour.withAlpha (0.6f));
+        g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.endTransparencyLayer();
+    return image;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "display/CurveStyle.h"
+#include "model/AnnotationModel.h"
+#include "plugin/SpectrumAnalyzer.h"
+#include "plugin/SpectrumDisplayMode.h"
+#include "plugin/ViewportRange.h"
+
+/** The live spectrum. Thirty times a second it pulls the newest spectra from the analyzers and
+    turns them into what is drawn: a smoothed per-bin spectrum (stereo combined by power, tilted
+    about 1 kHz), its peak hold, the levels of the fixed RTA band grid, and the Level/DR
+    envelopes of bins and bands. It paints the snapshots of the document behind the live bars
+    and curves and the meters in front, and answers the meter readouts other views ask for.
+
+    It takes no mouse input and paints no background. Message thread only; a tick allocates
+    nothing once the sizes have settled.
+*/
+class SpectrumComponent  : public juce::Component,
+                           public ViewportRange::Listener,
+                           public SpectrumDisplayMode::Listener,
+                           public juce::Timer
+{
+public:
+    SpectrumComponent (SpectrumAnalyzer& mainAnalyzer,
+                       ViewportRange& viewport,
+                       SpectrumDisplayMode& displayMode,
+                       const AnnotationModel& annotations,
+                       SpectrumAnalyzer& rightAnalyzer,
+                       const std::atomic<AnalysisSource>& analysisSource,
+                       const std::atomic<float>& tiltDbPerOctave);
+    ~SpectrumComponent() override;
+
+    /** Where bins lie in frequency for one spectrum: bin k at k * sampleRate / fftSize Hz. */
+    struct BinMapping
+    {
+        int fftSize = 32768;
+        double sampleRate = 44100.0;
+
+        double rate() const noexcept               { return sampleRate > 0.0 ? sampleRate : 44100.0; }
+        double binOf (double freq) const noexcept  { return freq * fftSize / rate(); }
+        double freqOf (double bin) const noexcept  { return bin * rate() / fftSize; }
+    };
+
+    static constexpr float dbFloor = SpectrumAnalyzer::dbFloor;
+    static constexpr int ticksPerSecond = 30;
+
+    //==============================================================================
+    void updateFFTOrder();
+    void pauseRendering();
+    void resumeRendering();
+    void setEnvelopeDecaySeconds (float seconds);
+    void setHoldFreeze (bool shouldHold);
+    bool isHoldFrozen() const noexcept   { return holdFreeze; }
+
+    void viewportRangeChanged() override;
+    void spectrumDisplayModeChanged() override;
+    void timerCallback() override;
+
+    /** The analysis half of a tick, without the repaint. */
+    void advance();
+    void aggregateBandMagnitudes();
+
+    /** The level of the band fLo..fHi on a spectrum: the loudest bin inside it, or the value
+        interpolated at its geometric centre when no bin falls inside. */
+    static float bandLevel (const std::vector<float>& spectrum, const BinMapping& mapping, float fLo, float fHi);
+
+    //==============================================================================
+    bool readMeter (float freq, float& level, float& drMin, float& drMax) const;
+    float measureLevelAtFrequency (float freq) const;
+    float getRecentMaxAtFrequency (float freq) const;
+    float getRecentMinAtFrequency (float freq) const;
+    bool getBandDanceData (float freq, float& level, float& activity, float& drMin, float& drMax) const;
+
+    void paintMeasurementMeter (juce::Graphics&, float width, float height, float freq,
+                                float level, float drMax, float drMin, bool showLabel) const;
+    void paintFreeFrequencyMeter (juce::Graphics&, float width, float height, float freq,
+                                  float level, float drMax, float drMin, bool showLabel) const;
+
+    static juce::String levelText (float level);
+    static juce::String dynamicRangeText (float drMax, float drMin);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::Image renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height);
+    static CurveStyle makeSnapshotStyle (juce::Colour colour);
+
+    static const CurveStyle mainBandStyle, mainFFTStyle, peakFFTStyle;
+    static const juce::Colour levelColour, dynamicRangeColour;
+
+    /** Bar geometry of band b of n in a view of width w: left edge and width; false when the
+        band is outside the view. */
+    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const;
+
+    //==============================================================================
+    const std::vector<float>& getSmoothedSpectrum() const noexcept   { return smoothedSpectrum; }
+    const std::vector<float>& getPeakSpectrum() const noexcept       { return peakSpectrum; }
+    const std::vector<float>& getSpectrumEnvelopeMin() const noexcept { return spectrumEnvelopeMin; }
+    const std::vector<float>& getSpectrumEnvelopeMax() const noexcept { return spectrumEnvelopeMax; }
+    const std::vector<float>& getBandLevels() const noexcept         { return bandLevels; }
+    const std::vector<float>& getBandEnvelopeMin() const noexcept    { return bandEnvelopeMin; }
+    const std::vector<float>& getBandEnvelopeMax() const noexcept    { return bandEnvelopeMax; }
+    const BinMapping& getBinMapping() const noexcept                 { return mapping; }
+    float getEnvelopeDecayPerTick() const noexcept                   { return envelopeDecayPerTick; }
+
+private:
+    friend class SpectrumComponentProbe;   // tests set the analysis state directly
+
+    float xOfFrequency (float freq, float width) const noexcept;
+    float yOfLevel (float level, float height) const noexcept;
+    int bandOfFrequency (float freq) const noexcept;
+    float readBinOrBand (float freq, const std::vector<float>& bands, const std::vector<float>& bins) const;
+
+    void ensureTiltTable (float dbPerOctave);
+    void ensureBinBands (int numBands);
+
+    void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
+                        const BinMapping&, const CurveStyle&, bool snapshotCurve) const;
+    void paintBandBars (juce::Graphics&, float w, float h, int numBands, const CurveStyle&,
+                        bool withEnvelopes, const std::vector<bool>* excluded) const;
+    void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
+                             const float* envelopeMin, const float* envelopeMax) const;
+    void paintSnapshot (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotBandBars (juce::Graphics&, float w, float h, const AnnotationSnapshot&, const CurveStyle&) const;
+
+    SpectrumAnalyzer& mainAnalyzer;
+    ViewportRange& viewport;
+    SpectrumDisplayMode& displayMode;
+    const AnnotationModel& annotations;
+    SpectrumAnalyzer& rightAnalyzer;
+    const std::atomic<AnalysisSource>& analysisSource;
+    const std::atomic<float>& tiltDbPerOctave;
+
+    std::vector<float> smoothedSpectrum, peakSpectrum;
+    std::vector<float> spectrumEnvelopeMin, spectrumEnvelopeMax;
+    std::vector<float> bandLevels, bandEnvelopeMin, bandEnvelopeMax;
+    bool holdFreeze = false;
+    float envelopeDecayPerTick = 0.011f;
+    BinMapping mapping;
+
+    // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
+    std::vector<float> tiltTable;
+    struct { int bins = 0, fftSize = 0; double rate = 0.0; float dbPerOctave = 0.0f; } tiltKey;
+    std::vector<int> binBands;
+    struct { int bins = 0, fftSize = 0, bands = 0; double rate = 0.0; } binBandsKey;
+
+    // Paint scratch, kept between paints so a steady picture allocates little.
+    mutable juce::Path curvePath, fillPath;
+    mutable std::vector<std::pair<int, juce::Colour>> highlights;
+    mutable std::vector<bool> excludedBands;
+    juce::Font labelFont;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
+};

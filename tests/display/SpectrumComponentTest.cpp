@@ -1,0 +1,341 @@
+#include "display/SpectrumComponent.h"
+#include "plugin/DemoSignal.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/SpectrumRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace TestSignals;
+
+    std::vector<float> silence (size_t n) { return std::vector<float> (n, 0.0f); }
+
+    std::vector<float> pinkNoise (int n, juce::int64 seed)
+    {
+        DemoSignal::PinkNoise pink (seed);
+        std::vector<float> out ((size_t) n);
+
+        for (auto& s : out)
+            s = 0.5f * pink.next();
+
+        return out;
+    }
+
+    int bandOf (double freq, int bands) { return (int) std::floor (std::log (freq / 20.0) / std::log (1000.0) * bands); }
+}
+
+//==============================================================================
+struct Calibration { double rate; int blockSize; };
+
+class SpectrumCalibration  : public testing::TestWithParam<Calibration> {};
+
+TEST_P (SpectrumCalibration, SineReadsItsLevelAndStereoCombinesByPower)
+{
+    const auto [rate, blockSize] = GetParam();
+    constexpr int samples = 4096 * 30;
+
+    SpectrumRig rig (rate, blockSize);
+    const auto bin = rig.binNear (1000.0);
+    const auto freq = rig.binFrequency (bin);
+    const auto tone = sine (freq, rate, samples);
+
+    // Identical channels read as one.
+    rig.playMono (tone);
+    EXPECT_NEAR (rig.view->getSmoothedSpectrum()[(size_t) bin], -6.02f, 0.1f);
+    EXPECT_NEAR (rig.view->getBandLevels()[(size_t) bandOf (freq, 31)], -6.02f, 0.1f);
+
+    float level, drMin, drMax;
+    rig.view->readMeter ((float) freq, level, drMin, drMax);
+    EXPECT_NEAR (level, -6.02f, 0.1f);
+
+    // One silent channel: half the power, 3 dB down.
+    SpectrumRig oneSided (rate, blockSize);
+    oneSided.play (tone, silence (tone.size()));
+    EXPECT_NEAR (oneSided.view->getSmoothedSpectrum()[(size_t) bin], -9.03f, 0.1f);
+    EXPECT_NEAR (oneSided.view->getBandLevels()[(size_t) bandOf (freq, 31)], -9.03f, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SpectrumCalibration, testing::Values (
+    Calibration { 44100.0, 64 },  Calibration { 44100.0, 512 },  Calibration { 44100.0, 483 },
+    Calibration { 48000.0, 64 },  Calibration { 48000.0, 512 },  Calibration { 48000.0, 483 },
+    Calibration { 96000.0, 64 },  Calibration { 96000.0, 512 },  Calibration { 96000.0, 483 }),
+    [] (const auto& testInfo) { return std::to_string ((int) testInfo.param.rate) + "Hz_" + std::to_string (testInfo.param.blockSize); });
+
+TEST (SpectrumView, PinkNoiseReadsFlatWithThreeDecibelsPerOctaveOfTilt)
+{
+    SpectrumRig rig (48000.0, 512);
+    rig.processor.tiltDbPerOctave.store (3.0f);
+    rig.playMono (pinkNoise (4096 * 120, 5));
+
+    // 1/3-octave bands from 50 Hz to 12.5 kHz. Each band reads its loudest bin, and wider bands
+    // hold more bins, so the reading rises slowly with frequency: the tolerance allows for it.
+    const auto& bands = rig.view->getBandLevels();
+    const auto first = bandOf (50.0, 31), last = bandOf (12500.0, 31);
+    const auto [lo, hi] = std::minmax_element (bands.begin() + first, bands.begin() + last + 1);
+    EXPECT_LT (*hi - *lo, 6.0f) << "from " << *lo << " to " << *hi << " dB";
+
+    // Bin by bin, around 1 kHz and 8 kHz, the tilted spectrum is level within a few dB.
+    const auto& bins = rig.view->getSmoothedSpectrum();
+    const auto average = [&] (double centre)
+    {
+        double sum = 0.0;
+        const auto k0 = rig.binNear (centre * 0.9), k1 = rig.binNear (centre * 1.1);
+
+        for (int k = k0; k <= k1; ++k)
+            sum += bins[(size_t) k];
+
+        return sum / (k1 - k0 + 1);
+    };
+
+    EXPECT_NEAR (average (1000.0), average (8000.0), 1.5);
+    EXPECT_NEAR (average (250.0), average (1000.0), 1.5);
+}
+
+TEST (SpectrumView, TiltAddsItsSlopePerOctaveAboveOneKilohertz)
+{
+    const auto levelAtTwoKilohertz = [] (float tilt, double& freq)
+    {
+        SpectrumRig rig (48000.0, 512);
+        rig.processor.tiltDbPerOctave.store (tilt);
+        const auto bin = rig.binNear (2000.0);
+        freq = rig.binFrequency (bin);
+        rig.playMono (sine (freq, 48000.0, 4096 * 30, 0.5f));
+        return rig.view->getSmoothedSpectrum()[(size_t) bin];
+    };
+
+    double freq = 0.0;
+    const auto flat = levelAtTwoKilohertz (0.0f, freq);
+    const auto tilted = levelAtTwoKilohertz (4.5f, freq);
+    EXPECT_NEAR (tilted - flat, 4.5 * std::log2 (freq / 1000.0), 0.02);
+    EXPECT_NEAR (tilted - flat, 4.5f, 0.05f);
+}
+
+TEST (SpectrumView, SilenceDecaysToTheFloor)
+{
+    SpectrumRig rig (48000.0, 512);
+    rig.playMono (sine (1000.0, 48000.0, 4096 * 20));
+    rig.playMono (silence (4096 * 4));
+    rig.tick (300);
+
+    for (const auto* values : { &rig.view->getSmoothedSpectrum(), &rig.view->getPeakSpectrum(), &rig.view->getBandLevels() })
+        for (const auto v : *values)
+            ASSERT_NEAR (v, -100.0f, 0.01f);
+}
+
+TEST (SpectrumView, HoldFreezesEveryVectorAndResumesFromTheFrozenValues)
+{
+    SpectrumRig rig (48000.0, 512);
+    const auto bin = rig.binNear (1000.0);
+    rig.playMono (sine (rig.binFrequency (bin), 48000.0, 4096 * 20));
+
+    const auto snapshot = [&]
+    {
+        const auto& v = *rig.view;
+        return std::vector<std::vector<float>> { v.getSmoothedSpectrum(), v.getPeakSpectrum(), v.getSpectrumEnvelopeMin(),
+                                                 v.getSpectrumEnvelopeMax(), v.getBandLevels(), v.getBandEnvelopeMin(),
+                                                 v.getBandEnvelopeMax() };
+    };
+
+    rig.view->setHoldFreeze (true);
+    const auto frozen = snapshot();
+    rig.playMono (silence (4096 * 6));
+    rig.tick (10);
+    EXPECT_EQ (snapshot(), frozen);
+
+    rig.view->setHoldFreeze (false);
+    rig.view->advance();   // the newest spectrum is silence now: one release step from the frozen value
+    const auto expected = frozen[0][(size_t) bin] + 0.05f * (-100.0f - frozen[0][(size_t) bin]);
+    EXPECT_NEAR (rig.view->getSmoothedSpectrum()[(size_t) bin], expected, 0.01f);
+}
+
+TEST (SpectrumView, BandWithoutABinTakesTheValueBetweenBins)
+{
+    const std::vector<float> spectrum { -40.0f, -30.0f, -20.0f, -10.0f, -60.0f };
+    const SpectrumComponent::BinMapping tenHertzBins { 100, 1000.0 };   // bins 10 Hz apart
+
+    // 21..23 Hz holds no bin: the value at its geometric centre (21.98 Hz) between bins 2 and 3.
+    EXPECT_NEAR (SpectrumComponent::bandLevel (spectrum, tenHertzBins, 21.0f, 23.0f), -20.0f + 0.198f * 10.0f, 0.01f);
+    // 15..31 Hz holds bins 2 and 3: the louder.
+    EXPECT_FLOAT_EQ (SpectrumComponent::bandLevel (spectrum, tenHertzBins, 15.0f, 31.0f), -10.0f);
+    // Beyond the last bin: the last value.
+    EXPECT_FLOAT_EQ (SpectrumComponent::bandLevel (spectrum, tenHertzBins, 41.0f, 49.0f), -60.0f);
+}
+
+TEST (SpectrumView, ChoosesTheAnalysisOrderFromZoomAndWidth)
+{
+    SpectrumRig rig (44100.0, 512, 800, 400);
+    auto& viewport = rig.processor.viewport;
+    const auto requested = [&] { return rig.processor.mainAnalyzer.requestedOrder.load(); };
+
+    EXPECT_EQ (requested(), 13);                      // zoom term 13, pixel term 16
+    viewport.setFrequencyRange (100.0f, 200.0f);
+    EXPECT_EQ (requested(), 16);                      // one octave: 3 more
+    EXPECT_EQ (rig.processor.rightAnalyzer.requestedOrder.load(), 16);
+    viewport.setFrequencyRange (20.0f, 20000.0f);
+    EXPECT_EQ (requested(), 13);
+
+    rig.view->setSize (60, 400);                      // a very narrow view: the pixel term (12.2) wins
+    EXPECT_EQ (requested(), 12);
+    rig.view->setSize (800, 400);
+    viewport.setFrequencyRange (1000.0f, 2000.0f);    // one octave asks for 16; 800 px of it allow 14
+    EXPECT_EQ (requested(), 14);
+}
+
+TEST (SpectrumView, TickAllocatesNothingOnceSizesSettle)
+{
+    SpectrumRig rig (48000.0, 512);
+    rig.processor.displayMode.setBandCount (124);
+    rig.processor.tiltDbPerOctave.store (3.0f);
+    rig.playMono (whiteNoise (4096 * 6, 8));
+
+    const AllocationCounter counter;
+    rig.tick (100);
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+//==============================================================================
+TEST (SpectrumReadouts, LabelTexts)
+{
+    const std::pair<float, const char*> levels[] { { -3.456f, "-3.46" }, { 0.0f, "+0.00" }, { -100.0f, "-100.0" },
+                                                   { 4.5f, "+4.50" }, { -99.994f, "-99.99" } };
+
+    for (const auto& [level, text] : levels)
+        EXPECT_EQ (SpectrumComponent::levelText (level), text);
+
+    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-10.0f, -10.0f), "0.0 dB");
+    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-20.0f, -10.0f), "0.0 dB");
+    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-4.0f, -16.26f), "12.3 dB");
+}
+
+TEST (SpectrumReadouts, MetersSnapToBandsOrInterpolateBins)
+{
+    SpectrumRig rig (48000.0, 512);
+    SpectrumComponentProbe probe (*rig.view);
+
+    std::vector<float> levels (31), lows (31), highs (31);
+
+    for (int b = 0; b < 31; ++b)
+    {
+        levels[(size_t) b] = -50.0f + (float) b;
+        lows[(size_t) b] = levels[(size_t) b] - 6.0f;
+        highs[(size_t) b] = levels[(size_t) b];
+    }
+
+    probe.setBands (levels, lows, highs);
+    probe.setBins ({ -60.0f, -40.0f, -20.0f, -30.0f }, { -70.0f, -50.0f, -30.0f, -40.0f }, { -50.0f, -30.0f, -10.0f, -20.0f },
+                   { 100, 1000.0 });
+
+    EXPECT_FLOAT_EQ (rig.view->measureLevelAtFrequency (15.0f), -50.0f);      // below 20 Hz: band 0
+    EXPECT_FLOAT_EQ (rig.view->measureLevelAtFrequency (25000.0f), -20.0f);   // above 20 kHz: the last band
+
+    float level, activity, drMin, drMax;
+    EXPECT_TRUE (rig.view->getBandDanceData (20000.0f, level, activity, drMin, drMax));
+    EXPECT_FLOAT_EQ (activity, 0.5f);                                         // a DR of 6 dB
+    EXPECT_FALSE (rig.view->getBandDanceData (20001.0f, level, activity, drMin, drMax));
+
+    // Bars hidden: every output reads the bins, interpolated between the two around it.
+    rig.processor.displayMode.bandsVisible = false;
+    rig.view->readMeter (15.0f, level, drMin, drMax);
+    EXPECT_FLOAT_EQ (level, -30.0f);
+    EXPECT_FLOAT_EQ (drMin, -40.0f);
+    EXPECT_FLOAT_EQ (drMax, -20.0f);
+
+    // Right after a band-count change the band outputs fall back to the bins too.
+    rig.processor.displayMode.bandsVisible = true;
+    rig.processor.displayMode.setBandCount (62);
+    EXPECT_FLOAT_EQ (rig.view->measureLevelAtFrequency (15.0f), -30.0f);
+}
+
+TEST (SpectrumPainting, BarGeometryHasGapsUpToNineBandsPerOctave)
+{
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    float left, width;
+
+    const auto edges = [] (int b, int n) { return std::pair { 900.0f * (float) b / (float) n, 900.0f * (float) (b + 1) / (float) n }; };
+
+    ASSERT_TRUE (rig.view->barGeometry (40, 93, 900.0f, left, width));
+    EXPECT_NEAR (left, edges (40, 93).first + 1.0f, 1.0e-3f);
+    EXPECT_NEAR (width, edges (40, 93).second - edges (40, 93).first - 2.0f, 1.0e-3f);
+
+    ASSERT_TRUE (rig.view->barGeometry (40, 124, 900.0f, left, width));
+    EXPECT_NEAR (left, edges (40, 124).first, 1.0e-3f);
+    EXPECT_NEAR (width, edges (40, 124).second - edges (40, 124).first, 1.0e-3f);
+
+    // 93 bands on 100 px: bars of about 1.07 px less two gaps come out at the minimum 0.5 px.
+    ASSERT_TRUE (rig.view->barGeometry (40, 93, 100.0f, left, width));
+    EXPECT_FLOAT_EQ (width, 0.5f);
+
+    // Zoomed in to 1..2 kHz, the 100 Hz band is off to the left.
+    rig.processor.viewport.setFrequencyRange (1000.0f, 2000.0f);
+    EXPECT_FALSE (rig.view->barGeometry (bandOf (100.0, 31), 31, 900.0f, left, width));
+}
+
+namespace
+{
+    juce::Image paintView (SpectrumComponent& view)
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paint (g);
+        return image;
+    }
+
+    void flatBands (SpectrumComponentProbe& probe, int n, float level)
+    {
+        probe.setBands (std::vector<float> ((size_t) n, level), std::vector<float> ((size_t) n, level - 10.0f),
+                        std::vector<float> ((size_t) n, level));
+        probe.setBins (std::vector<float> (4097, level), std::vector<float> (4097, level), std::vector<float> (4097, level),
+                       { 8192, 48000.0 });
+    }
+}
+
+TEST (SpectrumPainting, TwoMetersInOneBandHighlightItInTheFirstMetersColour)
+{
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    SpectrumComponentProbe probe (*rig.view);
+    flatBands (probe, 31, -30.0f);
+
+    auto& model = rig.processor.annotations;
+    model.addMeasurement (1000.0f, {})->colour = juce::Colour (0xffff0000);
+    model.addMeasurement (1050.0f, {})->colour = juce::Colour (0xff00ff00);
+    model.measurements[0]->labelVisible = model.measurements[1]->labelVisible = false;
+
+    const auto image = paintView (*rig.view);
+    float left, width;
+    ASSERT_TRUE (rig.view->barGeometry (bandOf (1000.0, 31), 31, 900.0f, left, width));
+
+    const auto pixel = image.getPixelAt ((int) (left + width / 2.0f), 540);
+    EXPECT_GT (pixel.getRed(), 200) << pixel.toDisplayString (true);
+    EXPECT_LT (pixel.getGreen(), 60) << pixel.toDisplayString (true);
+
+    // A band without a meter keeps the analyzer's own colour.
+    ASSERT_TRUE (rig.view->barGeometry (bandOf (100.0, 31), 31, 900.0f, left, width));
+    const auto plain = image.getPixelAt ((int) (left + width / 2.0f), 540);
+    EXPECT_GT (plain.getGreen(), 150) << plain.toDisplayString (true);
+    EXPECT_LT (plain.getRed(), 60) << plain.toDisplayString (true);
+}
+
+TEST (SpectrumPainting, LabelsArePushedInsideANarrowView)
+{
+    for (const auto width : { 900, 200, 40 })
+    {
+        SpectrumRig rig (48000.0, 512, width, 200);
+        SpectrumComponentProbe probe (*rig.view);
+        flatBands (probe, 31, -40.0f);
+        rig.processor.annotations.addMeasurement (19000.0f, {});
+
+        const auto image = paintView (*rig.view);
+
+        // The level label sits in the last 55 px (or from 0 on a narrower view).
+        int labelPixels = 0;
+        const auto from = juce::jmax (0, width - 55);
+
+        for (int x = from; x < width; ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 128 && c.getRed() > 200 && c.getGreen() > 120 && c.getBlue() < 100)
+                    ++labelPixels;
+
+        EXPECT_GT (labelPixels, 20) << "width " << width;
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "display/SpectrumComponent.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/support/Signals.h"
+
+/** A processor and a spectrum view on it, driven by the test instead of by timers: audio goes
+    in through processBlock in host-sized blocks, and the view ticks once per hop of the
+    analysis, after the analysis thread has caught up. */
+struct SpectrumRig
+{
+    SpectrumRig (double rate, int blockSizeToUse, int width = 900, int height = 568)
+        : sampleRate (rate), blockSize (blockSizeToUse)
+    {
+        processor.prepareToPlay (rate, blockSize);
+        view = std::make_unique<SpectrumComponent> (processor.mainAnalyzer, processor.viewport, processor.displayMode,
+                                                    processor.annotations, processor.rightAnalyzer,
+                                                    processor.analysisSource, processor.tiltDbPerOctave);
+        view->stopTimer();
+        view->setSize (width, height);
+    }
+
+    ~SpectrumRig()
+    {
+        view = nullptr;
+        processor.releaseResources();
+    }
+
+    /** Plays left/right through the processor; ticks the view after every `hop` samples. */
+    void play (const std::vector<float>& left, const std::vector<float>& right, int hop = 4096)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int sinceTick = 0;
+
+        for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) blockSize, left.size() - start);
+            buffer.setSize (2, n, false, false, true);
+            buffer.copyFrom (0, 0, left.data() + start, n);
+            buffer.copyFrom (1, 0, right.data() + start, n);
+            processor.processBlock (buffer, midi);
+            sinceTick += n;
+
+            if (sinceTick >= hop)
+            {
+                sinceTick = 0;
+                settle();
+                view->advance();
+            }
+        }
+
+        settle();
+        view->advance();
+    }
+
+    void playMono (const std::vector<float>& signal, int hop = 4096)  { play (signal, signal, hop); }
+
+    /** Waits until the analysis threads have taken everything in their rings. */
+    void settle()
+    {
+        TestSignals::waitUntil ([this]
+        {
+            return processor.mainAnalyzer.getNumSamplesQueued() == 0 && processor.rightAnalyzer.getNumSamplesQueued() == 0;
+        });
+        // The ring is empty once read; the frames from it are published a moment later.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    void tick (int times)
+    {
+        for (int i = 0; i < times; ++i)
+            view->advance();
+    }
+
+    int binNear (double freq) const
+    {
+        return (int) std::lround (freq * view->getBinMapping().fftSize / sampleRate);
+    }
+
+    double binFrequency (int bin) const  { return bin * sampleRate / view->getBinMapping().fftSize; }
+
+    double sampleRate;
+    int blockSize;
+    QuillviewProcessor processor;
+    std::unique_ptr<SpectrumComponent> view;
+};
+
+/** Direct access to the view's analysis state, for tests of readouts and painting. */
+class SpectrumComponentProbe
+{
+public:
+    explicit SpectrumComponentProbe (SpectrumComponent& v) : view (v) {}
+
+    void setBands (std::vector<float> levels, std::vector<float> envelopeMin, std::vector<float> envelopeMax)
+    {
+        view.bandLevels = std::move (levels);
+        view.bandEnvelopeMin = std::move (envelopeMin);
+        view.bandEnvelopeMax = std::move (envelopeMax);
+    }
+
+    void setBins (std::vector<float> smoothed, std::vector<float> envelopeMin, std::vector<float> envelopeMax,
+                  SpectrumComponent::BinMapping mapping)
+    {
+        view.peakSpectrum = smoothed;
+        view.smoothedSpectrum = std::move (smoothed);
+        view.spectrumEnvelopeMin = std::move (envelopeMin);
+        view.spectrumEnvelopeMax = std::move (envelopeMax);
+        view.mapping = mapping;
+    }
+
+private:
+    SpectrumComponent& view;
+};
