@@ -1,6 +1,8 @@
 #include "display/SpectrumComponent.h"
 #include "plugin/FastDecibels.h"
 
+#include <cstring>
+
 namespace
 {
     constexpr float attack = 0.3f, release = 0.05f, peakRelease = 0.08f;
@@ -16,10 +18,9 @@ namespace
             v.assign (size, SpectrumComponent::dbFloor);
     }
 
-    void followEnvelopes (const std::vector<float>& values, std::vector<float>& lo, std::vector<float>& hi, float a)
+    QUILLVIEW_VECTOR_CLONES
+    void followEnvelopes (const float* values, float* lo, float* hi, size_t n, float a)
     {
-        const auto n = values.size();
-
         for (size_t i = 0; i < n; ++i)
         {
             const auto c = values[i];
@@ -29,6 +30,42 @@ namespace
             hi[i] = crossed ? c : h;
             lo[i] = crossed ? c : l;
         }
+    }
+
+    /** One tick of the per-bin stage: stereo combination by power (when `right` is given), tilt
+        (when `tilts` is given), attack/release smoothing and peak hold. */
+    QUILLVIEW_VECTOR_CLONES
+    void smoothBins (const float* in, const float* right, const float* tilts, float* smooth, float* peak, size_t n)
+    {
+        const auto step = [=] (size_t i, float v)
+        {
+            const auto s = smooth[i];
+            smooth[i] = s + (v > s ? attack : release) * (v - s);
+
+            const auto p = peak[i];
+            peak[i] = v > p ? v : p + peakRelease * (v - p);
+        };
+
+        const auto combined = [=] (size_t i)
+        {
+            return FastDecibels::fromPower (0.5f * (FastDecibels::toPower (in[i]) + FastDecibels::toPower (right[i])));
+        };
+
+        if (right != nullptr && tilts != nullptr)   for (size_t i = 0; i < n; ++i) step (i, combined (i) + tilts[i]);
+        else if (right != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, combined (i));
+        else if (tilts != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, in[i] + tilts[i]);
+        else                                        for (size_t i = 0; i < n; ++i) step (i, in[i]);
+    }
+
+    QUILLVIEW_VECTOR_CLONES
+    float maximumOf (const float* values, size_t n, float start)
+    {
+        auto result = start;
+
+        for (size_t i = 0; i < n; ++i)
+            result = values[i] > result ? values[i] : result;
+
+        return result;
     }
 
     double bandEdge (int band, int numBands)   { return lowestBandHz * std::pow (1000.0, (double) band / numBands); }
@@ -172,14 +209,23 @@ void SpectrumComponent::ensureBinBands (int numBands)
         return;
 
     binBandsKey = { bins, mapping.fftSize, numBands, mapping.rate() };
-    binBands.resize ((size_t) bins);
+
+    // Bins rise in frequency, so each band's bins are one run: [first, end).
+    bandBins.assign ((size_t) numBands, { 0, 0 });
 
     for (int i = 0; i < bins; ++i)
     {
         const auto f = mapping.freqOf (i);
-        binBands[(size_t) i] = (f < lowestBandHz || f > highestBandHz)
-                                 ? -1
-                                 : juce::jlimit (0, numBands - 1, (int) std::floor ((std::log (f) - std::log (lowestBandHz)) / bandSpan * numBands));
+
+        if (f < lowestBandHz || f > highestBandHz)
+            continue;
+
+        const auto band = (size_t) juce::jlimit (0, numBands - 1, (int) std::floor ((std::log (f) - std::log (lowestBandHz)) / bandSpan * numBands));
+
+        if (bandBins[band].second == 0)
+            bandBins[band].first = i;
+
+        bandBins[band].second = i + 1;
     }
 }
 
@@ -209,40 +255,8 @@ void SpectrumComponent::advance()
     if (tilted)
         ensureTiltTable (tilt);
 
-    const auto* in = live.db;
-    const auto* inRight = right.db;
-    const auto* tilts = tilted ? tiltTable.data() : nullptr;
-    auto* smooth = smoothedSpectrum.data();
-    auto* peak = peakSpectrum.data();
-
-    // One branch-free pass per bin; the two switches are hoisted out of the loop.
-    const auto pass = [&] (auto combine, auto addTilt)
-    {
-        for (size_t i = 0; i < bins; ++i)
-        {
-            auto v = in[i];
-
-            if constexpr (decltype (combine)::value)
-                v = FastDecibels::fromPower (0.5f * (FastDecibels::toPower (v) + FastDecibels::toPower (inRight[i])));
-
-            if constexpr (decltype (addTilt)::value)
-                v += tilts[i];
-
-            const auto s = smooth[i];
-            smooth[i] = s + (v > s ? attack : release) * (v - s);
-
-            const auto p = peak[i];
-            peak[i] = v > p ? v : p + peakRelease * (v - p);
-        }
-    };
-
-    using Yes = std::true_type;
-    using No = std::false_type;
-
-    if (stereo && tilts != nullptr)  pass (Yes{}, Yes{});
-    else if (stereo)                 pass (Yes{}, No{});
-    else if (tilts != nullptr)       pass (No{}, Yes{});
-    else                             pass (No{}, No{});
+    smoothBins (live.db, stereo ? right.db : nullptr, tilted ? tiltTable.data() : nullptr,
+                smoothedSpectrum.data(), peakSpectrum.data(), bins);
 
     const auto numBands = displayMode.bandCount;
 
@@ -256,7 +270,7 @@ void SpectrumComponent::advance()
         }
 
         aggregateBandMagnitudes();
-        followEnvelopes (bandLevels, bandEnvelopeMin, bandEnvelopeMax, envelopeDecayPerTick);
+        followEnvelopes (bandLevels.data(), bandEnvelopeMin.data(), bandEnvelopeMax.data(), bandLevels.size(), envelopeDecayPerTick);
     }
 
     if (spectrumEnvelopeMin.size() != smoothedSpectrum.size())
@@ -265,7 +279,8 @@ void SpectrumComponent::advance()
         spectrumEnvelopeMax.assign (smoothedSpectrum.size(), dbFloor);
     }
 
-    followEnvelopes (smoothedSpectrum, spectrumEnvelopeMin, spectrumEnvelopeMax, envelopeDecayPerTick);
+    followEnvelopes (smoothedSpectrum.data(), spectrumEnvelopeMin.data(), spectrumEnvelopeMax.data(),
+                     smoothedSpectrum.size(), envelopeDecayPerTick);
 }
 
 void SpectrumComponent::aggregateBandMagnitudes()
@@ -279,9 +294,9 @@ void SpectrumComponent::aggregateBandMagnitudes()
     std::fill (bandLevels.begin(), bandLevels.end(), dbFloor);
     ensureBinBands (numBands);
 
-    for (size_t i = 0; i < smoothedSpectrum.size(); ++i)
-        if (const auto band = binBands[i]; band >= 0)
-            bandLevels[(size_t) band] = juce::jmax (bandLevels[(size_t) band], smoothedSpectrum[i]);
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        if (const auto [first, end] = bandBins[b]; end > first)
+            bandLevels[b] = maximumOf (smoothedSpectrum.data() + first, (size_t) (end - first), dbFloor);
 
     // Narrow low bands may hold no bin at all: they read the spectrum between its bins.
     for (int b = 0; b < numBands; ++b)
@@ -727,6 +742,97 @@ void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, cons
         g.endTransparencyLayer();
 }
 
+juce::uint64 SpectrumComponent::snapshotLayerKey (float w, float h, float scale) const
+{
+    juce::uint64 key = 0xcbf29ce484222325ull;
+    const auto mix = [&key] (auto value)
+    {
+        juce::uint64 bits = 0;
+        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
+        key = (key ^ bits) * 0x100000001b3ull;
+    };
+
+    for (const auto v : { w, h, scale, viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB })
+        mix (v);
+
+    mix (displayMode.bandsVisible);
+    mix (displayMode.bandCount);
+
+    // The spectra of a snapshot never change after capture; what the user can change is here.
+    for (const auto* s : annotations.snapshots)
+    {
+        if (! s->visible)
+            continue;
+
+        mix (s);
+        mix (s->opacity);
+        mix (s->colour.getARGB());
+        mix (s->fftLayerVisible);
+        mix (s->rtaLayerVisible);
+        mix (s->bandCount);
+        mix (s->fftMagnitudes.data());
+        mix (s->fftMagnitudes.size());
+        mix (s->bandMagnitudes.data());
+        mix (s->bandDrMin.size());
+
+        for (const auto& m : s->capturedMeters)
+        {
+            mix (m.visible);
+            mix (m.freq);
+            mix (m.level);
+            mix (m.drMin);
+            mix (m.drMax);
+        }
+    }
+
+    return key;
+}
+
+void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto key = snapshotLayerKey (w, h, scale);
+
+    if (key != snapshotLayer.key || ! snapshotLayer.image.isValid())
+    {
+        const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+
+        if (snapshotLayer.image.getWidth() != pixelWidth || snapshotLayer.image.getHeight() != pixelHeight)
+            snapshotLayer.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        else
+            snapshotLayer.image.clear (snapshotLayer.image.getBounds());
+
+        {
+            juce::Graphics layer (snapshotLayer.image);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+
+            for (const auto* snapshot : annotations.snapshots)
+                if (snapshot->visible)
+                    paintSnapshot (layer, w, h, *snapshot);
+        }
+
+        // Only the rows from the highest drawn pixel down are blitted.
+        const juce::Image::BitmapData pixels (snapshotLayer.image, juce::Image::BitmapData::readOnly);
+        snapshotLayer.firstRow = pixelHeight;
+
+        for (int y = 0; y < pixelHeight && snapshotLayer.firstRow == pixelHeight; ++y)
+            for (int x = 0; x < pixelWidth; ++x)
+                if (pixels.getPixelColour (x, y).getAlpha() != 0)
+                {
+                    snapshotLayer.firstRow = y;
+                    break;
+                }
+
+        snapshotLayer.key = key;
+    }
+
+    const auto firstRow = snapshotLayer.firstRow;
+
+    if (firstRow < snapshotLayer.image.getHeight())
+        g.drawImage (snapshotLayer.image, 0.0f, (float) firstRow / scale, w, h - (float) firstRow / scale,
+                     0, firstRow, snapshotLayer.image.getWidth(), snapshotLayer.image.getHeight() - firstRow);
+}
+
 void SpectrumComponent::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -735,10 +841,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    if (annotations.snapshotsVisible)
-        for (const auto* snapshot : annotations.snapshots)
-            if (snapshot->visible)
-                paintSnapshot (g, w, h, *snapshot);
+    if (annotations.snapshotsVisible
+         && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; }))
+        paintSnapshotLayer (g, w, h);
 
     if (smoothedSpectrum.size() <= 1)
         return;

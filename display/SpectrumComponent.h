@@ -124,6 +124,8 @@ private:
     void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
                              const float* envelopeMin, const float* envelopeMax) const;
     void paintSnapshot (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotLayer (juce::Graphics&, float w, float h);
+    juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
     void paintSnapshotBandBars (juce::Graphics&, float w, float h, const AnnotationSnapshot&, const CurveStyle&) const;
 
     SpectrumAnalyzer& mainAnalyzer;
@@ -144,7 +146,7 @@ private:
     // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
     std::vector<float> tiltTable;
     struct { int bins = 0, fftSize = 0; double rate = 0.0; float dbPerOctave = 0.0f; } tiltKey;
-    std::vector<int> binBands;
+    std::vector<std::pair<int, int>> bandBins;
     struct { int bins = 0, fftSize = 0, bands = 0; double rate = 0.0; } binBandsKey;
 
     // Paint scratch, kept between paints so a steady picture allocates little.
@@ -152,6 +154,15 @@ private:
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont;
+
+    // The frozen snapshots change only when the document or the view does: they are drawn once
+    // into this image and blitted from it while the key (everything they depend on) holds.
+    struct SnapshotLayer
+    {
+        juce::Image image;
+        juce::uint64 key = 0;
+        int firstRow = 0;
+    } snapshotLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

@@ -1,13 +1,5 @@
 #include "plugin/SpectrumAnalyzer.h"
 
-// The dB loop is built twice, for AVX2 and for the x86-64 baseline, and the loader picks the one
-// the CPU runs. Not in sanitizer builds: their runtimes are not up yet when the loader resolves it.
-#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
- #define QUILLVIEW_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define QUILLVIEW_VECTOR_CLONES
-#endif
-
 namespace
 {
     QUILLVIEW_VECTOR_CLONES

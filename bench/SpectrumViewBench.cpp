@@ -1,0 +1,144 @@
+// The spectrum view's two hot paths, each against a baseline from the same run:
+//  - one tick (stereo combination, tilt, smoothing, peak, 124 bands, envelopes) at orders 13
+//    and 16, against one plain smoothing pass over the same bins;
+//  - one paint of a busy scene with the software renderer at 900x568 and 1800x1068, against
+//    filling the same image with a vertical gradient.
+
+#include "display/SpectrumComponent.h"
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    /** A processor whose analyzers have published a spectrum of the order asked for, and a
+        view on it (its timer stopped: the benchmark ticks it). */
+    struct Scene
+    {
+        explicit Scene (int order, int width = 900, int height = 568)
+        {
+            processor.prepareToPlay (48000.0, 512);
+            processor.mainAnalyzer.requestedOrder.store (order);
+            processor.rightAnalyzer.requestedOrder.store (order);
+
+            juce::Random random (4);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const auto bins = (4 << order) / 2 + 1;
+
+            // Feed noise until both analyzers publish at this order.
+            while (processor.mainAnalyzer.readNewest().numBins != bins || processor.rightAnalyzer.readNewest().numBins != bins)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                processor.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+
+            processor.releaseResources();
+            processor.displayMode.setBandCount (124);
+            processor.tiltDbPerOctave.store (3.0f);
+
+            view = std::make_unique<SpectrumComponent> (processor.mainAnalyzer, processor.viewport, processor.displayMode,
+                                                        processor.annotations, processor.rightAnalyzer,
+                                                        processor.analysisSource, processor.tiltDbPerOctave);
+            view->stopTimer();
+            view->setSize (width, height);
+
+            // The view asks for its own order from its width; the benchmark wants the one it set.
+            processor.mainAnalyzer.requestedOrder.store (order);
+            processor.rightAnalyzer.requestedOrder.store (order);
+
+            for (int i = 0; i < 60; ++i)
+                view->advance();
+        }
+
+        void makeBusy()
+        {
+            processor.displayMode.fftVisible = true;
+            auto& model = processor.annotations;
+
+            for (int s = 0; s < 5; ++s)
+            {
+                SnapshotCaptureData capture;
+                capture.fftMagnitudes = view->getSmoothedSpectrum();
+                capture.bandMagnitudes = view->getBandLevels();
+                capture.bandDrMin = view->getBandEnvelopeMin();
+                capture.bandCount = 124;
+                capture.sampleRate = view->getBinMapping().sampleRate;
+                capture.fftSize = view->getBinMapping().fftSize;
+                model.addSnapshot (std::move (capture))->opacity = s;
+            }
+
+            for (const auto freq : { 60.0f, 250.0f, 1000.0f, 2500.0f, 6000.0f, 12000.0f })
+                model.addMeasurement (freq, {});
+        }
+
+        QuillviewProcessor processor;
+        std::unique_ptr<SpectrumComponent> view;
+    };
+
+    void viewTick (benchmark::State& state)
+    {
+        Scene scene ((int) state.range (0));
+
+        for (auto _ : state)
+            scene.view->advance();
+
+        state.SetLabel (std::to_string (scene.view->getSmoothedSpectrum().size()) + " bins, stereo, tilt, 124 bands");
+    }
+
+    void plainPassOverBins (benchmark::State& state)
+    {
+        const auto bins = (size_t) ((4 << state.range (0)) / 2 + 1);
+        std::vector<float> in (bins, -40.0f), smoothed (bins, -100.0f);
+
+        for (auto _ : state)
+        {
+            for (size_t i = 0; i < bins; ++i)
+                smoothed[i] += 0.3f * (in[i] - smoothed[i]);
+
+            benchmark::DoNotOptimize (smoothed.data());
+        }
+
+        state.SetLabel (std::to_string (bins) + " bins");
+    }
+
+    void paintBusyScene (benchmark::State& state)
+    {
+        const auto width = (int) state.range (0), height = (int) state.range (1);
+        Scene scene (13, width, height);
+        scene.makeBusy();
+
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            scene.view->paint (g);
+        }
+    }
+
+    void gradientFill (benchmark::State& state)
+    {
+        const auto width = (int) state.range (0), height = (int) state.range (1);
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff0e1111), 0.0f, juce::Colour (0xff113f3d), (float) height));
+            g.fillAll();
+        }
+    }
+}
+
+BENCHMARK (plainPassOverBins)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
+BENCHMARK (viewTick)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
+BENCHMARK (gradientFill)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintBusyScene)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
