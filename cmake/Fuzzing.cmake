@@ -20,7 +20,8 @@ add_executable(QuillviewStateFuzzer
     plugin/SpectrumAnalyzer.cpp
     plugin/SpectrumDisplayMode.cpp
     plugin/ViewportRange.cpp
-    editor/PluginEditor.cpp)
+    editor/PluginEditor.cpp
+    display/SpectrumComponent.cpp)
 target_include_directories(QuillviewStateFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewStateFuzzer PRIVATE
     JUCE_WEB_BROWSER=0
