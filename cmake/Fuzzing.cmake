@@ -21,6 +21,8 @@ add_executable(QuillviewStateFuzzer
     plugin/SpectrumDisplayMode.cpp
     plugin/ViewportRange.cpp
     editor/PluginEditor.cpp
+    display/FrequencyGrid.cpp
+    display/RangeSelector.cpp
     display/SpectrumComponent.cpp)
 target_include_directories(QuillviewStateFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewStateFuzzer PRIVATE

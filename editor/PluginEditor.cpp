@@ -1,37 +1,221 @@
 #include "editor/PluginEditor.h"
+#include "controls/ToolbarTokens.h"
+
+namespace
+{
+    constexpr float ruledFrequencies[] {
+        20, 25, 30, 31.5f, 35, 40, 45, 50, 55, 63, 70, 75, 80, 90, 100, 110, 125, 150, 160, 175, 200, 225, 250, 275,
+        300, 315, 350, 400, 450, 500, 550, 600, 630, 700, 750, 800, 900, 1000, 1100, 1250, 1500, 1600, 1750, 2000,
+        2200, 2500, 2750, 3000, 3150, 3500, 4000, 4500, 5000, 5500, 6000, 6300, 7000, 7500, 8000, 9000, 10000,
+        11000, 12500, 14000, 15000, 16000, 17000, 18000, 20000
+    };
+
+    bool nearInteger (float value, float tolerance)  { return std::abs (value - std::round (value)) <= tolerance; }
+}
 
 QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     : AudioProcessorEditor (p),
       processor (p),
-      spectrum (p.mainAnalyzer, p.viewport, p.displayMode, p.annotations, p.rightAnalyzer, p.analysisSource, p.tiltDbPerOctave)
+      spectrum (p.mainAnalyzer, p.viewport, p.displayMode, p.annotations, p.rightAnalyzer, p.analysisSource, p.tiltDbPerOctave),
+      grid (p.viewport, p.displayMode),
+      frequencyRuler (RangeSelector::Orientation::Horizontal, p.viewport, 17.0f, 24000.0f, true),
+      dbRuler (RangeSelector::Orientation::Vertical, p.viewport, -125.0f, 20.0f, false)
 {
-    addAndMakeVisible (spectrum);
-    processor.optionsListeners.add (this);
-    analyzerOptionsChanged (false, false, false);
-
-    setOpaque (true);
+    setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
-    setResizeLimits (600, 401, 1800, 1068);
-    setSize (900, 568);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setOpaque (true);
+
+    // Back to front.
+    addAndMakeVisible (spectrum);
+    addAndMakeVisible (grid);
+    addAndMakeVisible (frequencyRuler);
+    addAndMakeVisible (dbRuler);
+
+    processor.displayMode.addListener (this);
+    processor.viewport.addListener (this);
+    processor.optionsListeners.add (this);
+    processor.annotations.addListener (this);
+
+    rebuildHzLabels();
+    rebuildDbLabels();
+    analyzerOptionsChanged (false, false, false);
+    monitoringChanged();
 }
 
 QuillviewEditor::~QuillviewEditor()
 {
     processor.optionsListeners.remove (this);
+    processor.viewport.removeListener (this);
+    processor.displayMode.removeListener (this);
+    processor.annotations.removeListener (this);
+    stopTimer();
 }
 
+//==============================================================================
 void QuillviewEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0e1111));
+    g.fillAll (ToolbarTokens::editorBackground);
+
+    if (! domeTexture.isValid())
+        rebuildDomeTexture();
+
+    if (! domeTexture.isValid())
+        return;
+
+    // While a resize is under way the old texture is stretched; it is rebuilt once it settles.
+    if (domeTexture.getWidth() == getWidth() && domeTexture.getHeight() == getHeight())
+        g.drawImageAt (domeTexture, 0, 0);
+    else
+        g.drawImage (domeTexture, getLocalBounds().toFloat());
 }
 
 void QuillviewEditor::resized()
 {
-    spectrum.setBounds (getLocalBounds());
+    spectrum.pauseRendering();
+    startTimer (resizeSettleMs);
+    layoutChrome();
+}
+
+void QuillviewEditor::timerCallback()
+{
+    stopTimer();
+    spectrum.resumeRendering();
+    rebuildDomeTexture();
+    repaint();
+}
+
+void QuillviewEditor::layoutChrome()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    // The toolbar strips on both sides; every clamp uses min, so a window narrower than the
+    // chrome leaves an inner width of zero, never a negative one.
+    const auto right = juce::jmin (w, toolbarStripWidth);
+    const auto left = juce::jmin (w - right, toolbarStripWidth);
+    const auto inner = w - right - left;
+
+    const auto rulerWidth = juce::jmin (inner, dbRulerWidth);
+    const auto rulerHeight = juce::jmin (h, frequencyRulerHeight);
+
+    dbRuler.setBounds (left, 0, rulerWidth, juce::jmax (h, frequencyRulerHeight) - frequencyRulerHeight);
+    frequencyRuler.setBounds (left + rulerWidth, h - rulerHeight, inner - rulerWidth, rulerHeight);
+
+    spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, h - rulerHeight };
+    spectrum.setBounds (spectrumArea);
+    grid.setBounds (spectrumArea);
+}
+
+void QuillviewEditor::rebuildDomeTexture()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (w <= 0 || h <= 0)
+    {
+        domeTexture = {};
+        return;
+    }
+
+    // A white glow rising from the top edge (0.32 H deep, 0.75 W wide) and one twice as flat
+    // along the bottom; its alpha peaks at 2 %, dithered so such faint steps do not band.
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    const auto ky = 1.0 / juce::jmax (0.32 * h, 1.0);
+    const auto kx = 1.0 / juce::jmax (0.75 * w, 1.0);
+    const auto cx = 0.5 * w;
+    constexpr double rim = 0.049787067;          // e^-3
+    constexpr double normalise = 1.0523957;      // 1 / (1 - e^-3)
+
+    for (int i = 0; i < h; ++i)
+    {
+        const auto top = juce::square (ky * (i + 0.5));
+        const auto bottom = 4.1 * juce::square (ky * (h - (i + 0.1)));
+
+        if (top >= 1.0 && bottom >= 1.0)
+            continue;
+
+        for (int j = 0; j < w; ++j)
+        {
+            const auto u = juce::square (kx * (j + 0.5 - cx));
+            auto m = 0.0;
+
+            if (top + u < 1.0)
+                m = juce::jmax ((std::exp (-3.0 * (top + u)) - rim) * normalise, 0.0);
+
+            if (bottom + u < 1.0)
+                m = juce::jmax (m, (std::exp (-3.0 * (bottom + u)) - rim) * normalise);
+
+            if (m <= 0.0)
+                continue;
+
+            // Interleaved gradient noise.
+            const auto fract = [] (double v) { return v - std::floor (v); };
+            const auto noise = fract (52.982918 * fract (0.06711056 * j + 0.00583715 * i));
+            const auto alpha = juce::jlimit (0.0, 1.0, 0.02 * m + (noise - 0.5) / 255.0);
+            pixels.setPixelColour (j, i, juce::Colours::white.withAlpha ((float) alpha));
+        }
+    }
+
+    domeTexture = image;
+}
+
+//==============================================================================
+juce::String QuillviewEditor::frequencyLabelText (float hz)
+{
+    if (hz >= 1000.0f)
+    {
+        const auto k = hz / 1000.0f;
+        return (nearInteger (k, 0.01f) ? juce::String ((int) std::round (k)) : juce::String (k, 1)) + "k";
+    }
+
+    return hz >= 100.0f || nearInteger (hz, 0.01f) ? juce::String ((int) (hz + 0.01f)) : juce::String (hz, 1);
+}
+
+juce::String QuillviewEditor::decibelLabelText (int db)
+{
+    return db > 0 ? "+" + juce::String (db) : juce::String (db);
+}
+
+void QuillviewEditor::rebuildHzLabels()
+{
+    std::vector<RangeSelector::LabelEntry> labels;
+
+    for (const auto f : ruledFrequencies)
+    {
+        const auto decade = std::abs (f - 100.0f) <= 0.1f || std::abs (f - 1000.0f) <= 0.1f || std::abs (f - 10000.0f) <= 0.1f;
+        labels.push_back ({ f, frequencyLabelText (f), decade ? 0.55f : 0.4f });
+    }
+
+    frequencyRuler.setLabels (labels);
+}
+
+void QuillviewEditor::rebuildDbLabels()
+{
+    std::vector<RangeSelector::LabelEntry> labels;
+
+    for (int db = -120; db <= 20; ++db)
+    {
+        const auto alpha = db == 0 ? 0.55f : db % 12 == 0 ? 0.5f : db % 6 == 0 ? 0.45f : 0.35f;
+        labels.push_back ({ (float) db, decibelLabelText (db), alpha });
+    }
+
+    dbRuler.setLabels (labels);
+}
+
+//==============================================================================
+void QuillviewEditor::spectrumDisplayModeChanged()
+{
+    rebuildHzLabels();
 }
 
 void QuillviewEditor::analyzerOptionsChanged (bool, bool, bool)
 {
     const auto index = (size_t) processor.getDrWindowIndex();
     spectrum.setEnvelopeDecaySeconds (AnalyzerOptions::drWindows[index].seconds);
+}
+
+void QuillviewEditor::annotationsChanged()
+{
+    spectrum.repaint();
 }

@@ -1,0 +1,62 @@
+#include "display/FrequencyGrid.h"
+
+FrequencyGrid::FrequencyGrid (ViewportRange& viewportToUse, SpectrumDisplayMode& displayModeToUse)
+    : viewport (viewportToUse), displayMode (displayModeToUse)
+{
+    setInterceptsMouseClicks (false, false);
+    viewport.addListener (this);
+    displayMode.addListener (this);
+}
+
+FrequencyGrid::~FrequencyGrid()
+{
+    viewport.removeListener (this);
+    displayMode.removeListener (this);
+}
+
+std::vector<int> FrequencyGrid::linePositions (float width) const
+{
+    std::vector<int> positions;
+
+    // With only the bars shown, the bars carry the frequency structure.
+    if (! displayMode.fftVisible)
+        return positions;
+
+    const auto span = std::log (viewport.maxFreq / viewport.minFreq);
+
+    for (const auto f : gridFrequencies)
+        if (f >= viewport.minFreq && f <= viewport.maxFreq)
+            positions.push_back ((int) (width * std::log (f / viewport.minFreq) / span));
+
+    return positions;
+}
+
+void FrequencyGrid::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    g.setColour (juce::Colour (0x042fe3f5));
+
+    for (const auto x : linePositions (w))
+        g.fillRect ((float) x, 0.0f, 1.0f, h);
+
+    if (viewport.minDB < 0.0f && viewport.maxDB > 0.0f)
+    {
+        const auto y = (1.0f - (0.0f - viewport.minDB) / (viewport.maxDB - viewport.minDB)) * h;
+
+        juce::Path line;
+        line.startNewSubPath (0.0f, y);
+        line.lineTo (w, y);
+
+        const float dashes[] { 4.0f, 4.0f };
+        juce::Path dashed;
+        juce::PathStrokeType (0.25f).createDashedStroke (dashed, line, dashes, 2);
+
+        g.setColour (juce::Colour (0x772fe3f5));
+        g.fillPath (dashed);
+    }
+}

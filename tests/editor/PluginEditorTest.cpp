@@ -1,0 +1,213 @@
+#include "editor/PluginEditor.h"
+#include "plugin/DemoSignal.h"
+
+#include <gtest/gtest.h>
+
+// JUCE's own message pump on Linux, as its modal loops use it.
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace
+{
+    /** Runs the message loop for a while, so timers fire as they would in a host. */
+    void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    struct Layout
+    {
+        int width, height;
+        juce::Rectangle<int> dbRuler, frequencyRuler, spectrum;
+    };
+
+    void keepPicture (const juce::Image& image, const juce::String& name)
+    {
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCREENSHOT_DIR", {});
+
+        if (folder.isEmpty())
+            return;
+
+        const auto file = juce::File (folder).getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    /** Plays the demo signal (noise and a sweep) through the processor for a while, ticking the
+        view as its timer would. */
+    void playNoise (QuillviewProcessor& processor, QuillviewEditor& editor, int hops)
+    {
+        DemoSignal demo (48000.0);
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+
+        for (int hop = 0; hop < hops; ++hop)
+        {
+            demo.render (buffer.getWritePointer (0), 4096);
+            buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (8));
+            editor.getSpectrumView().advance();
+        }
+    }
+}
+
+TEST (QuillviewEditor, LaysOutTheChromeAroundTheSpectrum)
+{
+    const Layout cases[] {
+        { 900, 568,   { 36, 0, 28, 534 },   { 64, 534, 800, 34 },   { 64, 0, 800, 534 } },
+        { 600, 401,   { 36, 0, 28, 367 },   { 64, 367, 500, 34 },   { 64, 0, 500, 367 } },
+        { 1800, 1068, { 36, 0, 28, 1034 },  { 64, 1034, 1700, 34 }, { 64, 0, 1700, 1034 } },
+        { 50, 300,    { 14, 0, 0, 266 },    { 14, 266, 0, 34 },     { 14, 0, 0, 266 } },     // narrower than the strips
+        { 900, 20,    { 36, 0, 28, 0 },     { 64, 0, 800, 20 },     { 64, 0, 800, 0 } },     // lower than the ruler
+    };
+
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+
+    EXPECT_EQ (editor.getWidth(), 900);
+    EXPECT_EQ (editor.getHeight(), 568);
+    EXPECT_TRUE (editor.isOpaque());
+    EXPECT_TRUE (editor.isResizable());
+    ASSERT_NE (editor.getConstrainer(), nullptr);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 600);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 401);
+    EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 1800);
+    EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 1068);
+
+    for (const auto& c : cases)
+    {
+        editor.setSize (c.width, c.height);
+        editor.layoutChrome();
+        const auto size = juce::String (c.width) + "x" + juce::String (c.height);
+
+        EXPECT_EQ (editor.getDbRuler().getBounds(), c.dbRuler) << size;
+        EXPECT_EQ (editor.getFrequencyRuler().getBounds(), c.frequencyRuler) << size;
+        EXPECT_EQ (editor.getSpectrumArea(), c.spectrum) << size;
+        EXPECT_EQ (editor.getSpectrumView().getBounds(), c.spectrum) << size;
+        EXPECT_EQ (editor.getGrid().getBounds(), c.spectrum) << size;
+        EXPECT_GE (editor.getSpectrumArea().getWidth(), 0) << size;
+    }
+}
+
+TEST (QuillviewEditor, PausesTheViewWhileResizingAndRebuildsTheTextureAfterwards)
+{
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+    editor.rebuildDomeTexture();
+
+    editor.setSize (1200, 700);
+    EXPECT_TRUE (editor.isSettlingAfterResize());
+    EXPECT_FALSE (editor.getSpectrumView().isTimerRunning());
+    EXPECT_EQ (editor.getDomeTexture().getWidth(), 900) << "stretched until the resize settles";
+
+    pumpMessages (400);
+
+    EXPECT_FALSE (editor.isSettlingAfterResize());
+    EXPECT_TRUE (editor.getSpectrumView().isTimerRunning());
+    EXPECT_EQ (editor.getDomeTexture().getWidth(), 1200);
+    EXPECT_EQ (editor.getDomeTexture().getHeight(), 700);
+}
+
+TEST (QuillviewEditor, DomeTextureIsAFaintDitheredGlowTopAndBottom)
+{
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+    editor.setSize (1800, 1068);
+    editor.rebuildDomeTexture();
+
+    const auto& texture = editor.getDomeTexture();
+    ASSERT_EQ (texture.getWidth(), 1800);
+
+    int peak = 0;
+
+    for (int y = 0; y < texture.getHeight(); y += 3)
+        for (int x = 0; x < texture.getWidth(); x += 3)
+            peak = juce::jmax (peak, (int) texture.getPixelAt (x, y).getAlpha());
+
+    EXPECT_GE (peak, 4);
+    EXPECT_LE (peak, 6) << "about 2 % at the centre of each glow";
+
+    // Outside both ellipses (below 0.32 H from the top, above 0.32 H / sqrt (4.1) from the
+    // bottom) every pixel stays clear.
+    for (const auto y : { 345, 534, 895 })
+        for (int x = 0; x < texture.getWidth(); ++x)
+            ASSERT_EQ (texture.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+    EXPECT_GT (texture.getPixelAt (900, 2).getAlpha(), 0);
+    EXPECT_GT (texture.getPixelAt (900, 1066).getAlpha(), 0);
+}
+
+TEST (QuillviewEditor, RulerLabelTablesAndTexts)
+{
+    const std::pair<float, const char*> frequencies[] { { 20.0f, "20" }, { 31.5f, "31.5" }, { 100.0f, "100" }, { 1000.0f, "1k" },
+                                                        { 1100.0f, "1.1k" }, { 12500.0f, "12.5k" }, { 20000.0f, "20k" } };
+
+    for (const auto& [hz, text] : frequencies)
+        EXPECT_EQ (QuillviewEditor::frequencyLabelText (hz), text);
+
+    EXPECT_EQ (QuillviewEditor::decibelLabelText (6), "+6");
+    EXPECT_EQ (QuillviewEditor::decibelLabelText (0), "0");
+    EXPECT_EQ (QuillviewEditor::decibelLabelText (-120), "-120");
+
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+    const auto& hz = editor.getFrequencyRuler().getLabels();
+    const auto& db = editor.getDbRuler().getLabels();
+    ASSERT_EQ (hz.size(), 69u);
+    ASSERT_EQ (db.size(), 141u);
+
+    for (const auto& label : hz)
+    {
+        const auto decade = juce::exactlyEqual (label.value, 100.0f) || juce::exactlyEqual (label.value, 1000.0f)
+                         || juce::exactlyEqual (label.value, 10000.0f);
+        EXPECT_FLOAT_EQ (label.alpha, decade ? 0.55f : 0.4f) << label.text;
+    }
+
+    const auto dbAlpha = [&db] (int value) { return db[(size_t) (value + 120)].alpha; };
+    EXPECT_EQ (db.front().text, "-120");
+    EXPECT_EQ (db.back().text, "+20");
+    EXPECT_FLOAT_EQ (dbAlpha (0), 0.55f);
+    EXPECT_FLOAT_EQ (dbAlpha (-12), 0.5f);
+    EXPECT_FLOAT_EQ (dbAlpha (-6), 0.45f);
+    EXPECT_FLOAT_EQ (dbAlpha (-5), 0.35f);
+}
+
+TEST (QuillviewEditor, PicturesAtThreeSizesAndDuringAResize)
+{
+    QuillviewProcessor processor;
+    processor.prepareToPlay (48000.0, 4096);
+    processor.displayMode.fftVisible = true;
+
+    {
+        QuillviewEditor editor (processor);
+        editor.getSpectrumView().stopTimer();
+
+        for (const auto& [w, h] : { std::pair { 600, 401 }, std::pair { 900, 568 }, std::pair { 1800, 1068 } })
+        {
+            editor.setSize (w, h);
+            editor.rebuildDomeTexture();
+            editor.getSpectrumView().stopTimer();
+            playNoise (processor, editor, 40);
+
+            const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            keepPicture (picture, "editor-" + juce::String (w) + "x" + juce::String (h));
+            EXPECT_EQ (picture.getWidth(), w);
+            EXPECT_EQ (picture.getPixelAt (w / 2, h / 2).getAlpha(), 255) << "the editor is opaque";
+        }
+
+        // Mid-resize: the 1800 px texture is drawn squeezed into 1000 px until the resize settles.
+        editor.setSize (1000, 600);
+        EXPECT_EQ (editor.getDomeTexture().getWidth(), 1800);
+        const auto resizing = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        keepPicture (resizing, "editor-resizing-1000x600");
+        EXPECT_EQ (resizing.getWidth(), 1000);
+    }
+
+    processor.releaseResources();
+}
