@@ -4,8 +4,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+// JUCE's own message pump on Linux, as its modal loops use it.
+namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace
 {
+    void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
     struct Bundle
     {
         const char* name;
@@ -267,6 +279,35 @@ TEST (HostedVst3, GivesBackARichStateByteForByte)
     // The host sees the restored parameters too.
     EXPECT_EQ (findByName (*second, "Band Resolution")->getCurrentValueAsText(), "1/6 Octave (62 bands)");
     EXPECT_EQ (findByName (*second, "Spectral Tilt")->getCurrentValueAsText(), "+4.5 dB/octave");
+}
+
+TEST (HostedVst3, OpensItsEditorAtDefaultSizeAndOpensItAgainAfterClosing)
+{
+    juce::PluginDescription description;
+    auto instance = load (bundles[0], description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 900) << "opening " << opening;
+        EXPECT_EQ (editor->getHeight(), 568) << "opening " << opening;
+
+        // On screen, as a host's plug-in window: the plug-in's view attaches and runs a while.
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        pumpMessages (300);
+        EXPECT_NE (editor->getPeer(), nullptr);
+
+        // Closing as a host does: the plug-in's view is detached before the window goes away.
+        editor.reset();
+        pumpMessages (50);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
