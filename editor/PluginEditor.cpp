@@ -127,6 +127,17 @@ void QuillviewEditor::rebuildDomeTexture()
     constexpr double rim = 0.049787067;          // e^-3
     constexpr double normalise = 1.0523957;      // 1 / (1 - e^-3)
 
+    // e^(-3 (t + u)) = e^(-3 t) e^(-3 u): the column terms are worked out once, not per pixel.
+    std::vector<double> columnTerm ((size_t) w), columnFalloff ((size_t) w);
+
+    for (int j = 0; j < w; ++j)
+    {
+        columnTerm[(size_t) j] = juce::square (kx * (j + 0.5 - cx));
+        columnFalloff[(size_t) j] = std::exp (-3.0 * columnTerm[(size_t) j]);
+    }
+
+    const auto fract = [] (double v) { return v - std::floor (v); };
+
     for (int i = 0; i < h; ++i)
     {
         const auto top = juce::square (ky * (i + 0.5));
@@ -135,22 +146,24 @@ void QuillviewEditor::rebuildDomeTexture()
         if (top >= 1.0 && bottom >= 1.0)
             continue;
 
+        const auto topFalloff = std::exp (-3.0 * top);
+        const auto bottomFalloff = std::exp (-3.0 * bottom);
+
         for (int j = 0; j < w; ++j)
         {
-            const auto u = juce::square (kx * (j + 0.5 - cx));
+            const auto u = columnTerm[(size_t) j];
             auto m = 0.0;
 
             if (top + u < 1.0)
-                m = juce::jmax ((std::exp (-3.0 * (top + u)) - rim) * normalise, 0.0);
+                m = juce::jmax ((topFalloff * columnFalloff[(size_t) j] - rim) * normalise, 0.0);
 
             if (bottom + u < 1.0)
-                m = juce::jmax (m, (std::exp (-3.0 * (bottom + u)) - rim) * normalise);
+                m = juce::jmax (m, (bottomFalloff * columnFalloff[(size_t) j] - rim) * normalise);
 
             if (m <= 0.0)
                 continue;
 
             // Interleaved gradient noise.
-            const auto fract = [] (double v) { return v - std::floor (v); };
             const auto noise = fract (52.982918 * fract (0.06711056 * j + 0.00583715 * i));
             const auto alpha = juce::jlimit (0.0, 1.0, 0.02 * m + (noise - 0.5) / 255.0);
             pixels.setPixelColour (j, i, juce::Colours::white.withAlpha ((float) alpha));
