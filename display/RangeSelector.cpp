@@ -20,6 +20,17 @@ RangeSelector::~RangeSelector()
 void RangeSelector::setLabels (const std::vector<LabelEntry>& newLabels)
 {
     labels = newLabels;
+
+    // Text widths are measured once here rather than on every paint.
+    textWidths.clear();
+
+    for (const auto& label : labels)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (labelFont, label.text, 0.0f, 0.0f);
+        textWidths.push_back (glyphs.getBoundingBox (0, -1, true).getWidth() + 2.0f);
+    }
+
     repaint();
 }
 
@@ -270,9 +281,7 @@ void RangeSelector::paintRulerLabels (juce::Graphics& g)
             if (m < 0.0f || m > width)
                 continue;
 
-            juce::GlyphArrangement glyphs;
-            glyphs.addLineOfText (labelFont, label.text, 0.0f, 0.0f);
-            const auto textWidth = glyphs.getBoundingBox (0, -1, true).getWidth() + 2.0f;
+            const auto textWidth = textWidths[i];
             const auto u = m - textWidth * 0.5f;
 
             if (u < lastRight + 4.0f)

@@ -63,6 +63,7 @@ private:
     int dragMode = none;
     float dragStartLow = 0.0f, dragStartHigh = 0.0f, dragStartPos = 0.0f;
     std::vector<LabelEntry> labels;
+    std::vector<float> textWidths;
     std::vector<int> drawnLabels;
     juce::Font labelFont;
 
