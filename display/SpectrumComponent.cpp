@@ -719,14 +719,15 @@ void SpectrumComponent::paintSnapshotBandBars (juce::Graphics& g, float w, float
     }
 }
 
-void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
 {
     const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot.opacity);
-    const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
-    const auto style = makeSnapshotStyle (snapshot.colour);
+    return AnalyzerOptions::snapshotOpacities[index].alpha;
+}
 
-    if (opacity < 1.0f)
-        g.beginTransparencyLayer (opacity);
+void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+{
+    const auto style = makeSnapshotStyle (snapshot.colour);
 
     if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
         paintFFTCurve (g, w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, style, true);
@@ -737,9 +738,14 @@ void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, cons
     for (const auto& meter : snapshot.capturedMeters)
         if (meter.visible)
             paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
+}
 
-    if (opacity < 1.0f)
-        g.endTransparencyLayer();
+void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+{
+    // A snapshot is never fully opaque: it is drawn in a layer of its opacity.
+    g.beginTransparencyLayer (snapshotOpacity (snapshot));
+    paintSnapshotContent (g, w, h, snapshot);
+    g.endTransparencyLayer();
 }
 
 juce::uint64 SpectrumComponent::snapshotLayerKey (float w, float h, float scale) const
@@ -941,25 +947,9 @@ juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& 
     g.setColour (juce::Colour (0xff113f3d));
     g.fillPath (background);
 
-    const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot.opacity);
-    const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
-
-    g.beginTransparencyLayer (opacity);
-
-    {
-        // The snapshot as in the view, without its own layer (this one holds the strokes too).
-        const auto style = makeSnapshotStyle (snapshot.colour);
-
-        if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
-            paintFFTCurve (g, w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, style, true);
-
-        if (snapshot.bandCount > 0 && ! snapshot.bandMagnitudes.empty() && snapshot.rtaLayerVisible)
-            paintSnapshotBandBars (g, w, h, snapshot, style);
-
-        for (const auto& meter : snapshot.capturedMeters)
-            if (meter.visible)
-                paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
-    }
+    // One layer holds the snapshot and its strokes.
+    g.beginTransparencyLayer (snapshotOpacity (snapshot));
+    paintSnapshotContent (g, w, h, snapshot);
 
     for (const auto& stroke : snapshot.capturedStrokes)
     {

@@ -123,7 +123,9 @@ private:
                         bool withEnvelopes, const std::vector<bool>* excluded) const;
     void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
                              const float* envelopeMin, const float* envelopeMax) const;
+    static float snapshotOpacity (const AnnotationSnapshot&);
     void paintSnapshot (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotContent (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
     void paintSnapshotBandBars (juce::Graphics&, float w, float h, const AnnotationSnapshot&, const CurveStyle&) const;

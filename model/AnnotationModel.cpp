@@ -33,19 +33,6 @@ namespace
     // Writing. Attributes go in a fixed order, and optional ones only when they differ from
     // the default, so a state that is read and written again comes back byte for byte.
 
-    const char* sourceName (AnalysisSource source)
-    {
-        switch (source)
-        {
-            case AnalysisSource::left:    return "left";
-            case AnalysisSource::right:   return "right";
-            case AnalysisSource::side:    return "side";
-            case AnalysisSource::stereo:  return "stereo";
-            case AnalysisSource::mid:
-            default:                      return "mid";
-        }
-    }
-
     void setFloat (juce::XmlElement& e, const char* name, float value)   { e.setAttribute (name, (double) value); }
     void setColour (juce::XmlElement& e, const char* name, juce::Colour c) { e.setAttribute (name, c.toString()); }
 
@@ -155,7 +142,7 @@ namespace
         e->setAttribute ("note", s.note);
 
         if (s.source != AnalysisSource::mid)
-            e->setAttribute ("source", sourceName (s.source));
+            e->setAttribute ("source", AnalyzerOptions::analysisSourceName (s.source));
 
         setTimeline (*e, s.timeline);
         setFlagWhenOff (*e, "visible", s.visible);
@@ -228,15 +215,6 @@ namespace
     juce::Uuid readId (const juce::XmlElement& e, const char* name)
     {
         return e.hasAttribute (name) ? juce::Uuid (e.getStringAttribute (name)) : juce::Uuid::null();
-    }
-
-    AnalysisSource readSource (const juce::String& text)
-    {
-        if (text == "left")    return AnalysisSource::left;
-        if (text == "right")   return AnalysisSource::right;
-        if (text == "side")    return AnalysisSource::side;
-        if (text == "stereo")  return AnalysisSource::stereo;
-        return AnalysisSource::mid;
     }
 
     std::vector<float> readArray (const juce::XmlElement& e, const char* name, AnnotationSnapshot::EncodedArray* cache = nullptr)
@@ -357,7 +335,7 @@ namespace
         const auto fftSize = e.getIntAttribute ("fftSize", 32768);
         s->fftSize = fftSize > 0 ? fftSize : 32768;
         s->note = e.getStringAttribute ("note");
-        s->source = readSource (e.getStringAttribute ("source", "mid"));
+        s->source = AnalyzerOptions::analysisSourceFromName (e.getStringAttribute ("source", "mid"));
         s->timeline = readTimeline (e);
         s->visible = e.getBoolAttribute ("visible", true);
         s->fftLayerVisible = e.getBoolAttribute ("fftLayerVisible", true);

@@ -21,6 +21,28 @@ namespace AnalyzerOptions
     juce::StringArray tiltChoices()           { return collect (tilts, &TiltOption::label); }
     juce::StringArray tiltCogLabels()         { return collect (tilts, &TiltOption::shortLabel); }
 
+    const char* analysisSourceName (AnalysisSource source) noexcept
+    {
+        switch (source)
+        {
+            case AnalysisSource::left:    return "left";
+            case AnalysisSource::right:   return "right";
+            case AnalysisSource::side:    return "side";
+            case AnalysisSource::stereo:  return "stereo";
+            case AnalysisSource::mid:
+            default:                      return "mid";
+        }
+    }
+
+    AnalysisSource analysisSourceFromName (const juce::String& name) noexcept
+    {
+        for (const auto source : { AnalysisSource::left, AnalysisSource::right, AnalysisSource::side, AnalysisSource::stereo })
+            if (name == analysisSourceName (source))
+                return source;
+
+        return AnalysisSource::mid;
+    }
+
     int bandResolutionIndexForCount (int bandCount) noexcept
     {
         switch (bandCount)

@@ -109,6 +109,12 @@ namespace AnalyzerOptions
     juce::StringArray tiltChoices();
     juce::StringArray tiltCogLabels();
 
+    /** The saved-state text of an analysis source ("left" ... "stereo"); values outside the
+        enumeration are written as "mid". */
+    const char* analysisSourceName (AnalysisSource source) noexcept;
+    /** The source a text names; any other text reads as mid. */
+    AnalysisSource analysisSourceFromName (const juce::String& name) noexcept;
+
     /** The table row of a stored band count; an unknown count falls back to 31 bands. */
     int bandResolutionIndexForCount (int bandCount) noexcept;
 }

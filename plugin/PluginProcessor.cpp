@@ -344,19 +344,6 @@ juce::AudioProcessorEditor* QuillviewProcessor::createEditor()
 
 namespace
 {
-    const char* analysisSourceName (AnalysisSource source)
-    {
-        switch (source)
-        {
-            case AnalysisSource::left:    return "left";
-            case AnalysisSource::right:   return "right";
-            case AnalysisSource::side:    return "side";
-            case AnalysisSource::stereo:  return "stereo";
-            case AnalysisSource::mid:
-            default:                      return "mid";
-        }
-    }
-
     /** Strict UTF-8: every sequence complete, no overlong forms, no surrogates, nothing above
         U+10FFFF. JUCE's own check lets through lead bytes whose sequence is cut short, and its
         XML reader then steps over the end of the text. */
@@ -425,15 +412,6 @@ namespace
         return juce::parseXML (juce::String::fromUTF8 (text, length));
     }
 
-    AnalysisSource analysisSourceFromName (const juce::String& name)
-    {
-        for (const auto source : { AnalysisSource::left, AnalysisSource::right, AnalysisSource::mid,
-                                   AnalysisSource::side, AnalysisSource::stereo })
-            if (name == analysisSourceName (source))
-                return source;
-
-        return AnalysisSource::mid;
-    }
 }
 
 void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -441,7 +419,7 @@ void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto root = annotations.toXml();
     root->addChildElement (viewport.toXml().release());
     root->addChildElement (displayMode.toXml().release());
-    root->setAttribute ("analysisSource", analysisSourceName (analysisSource.load()));
+    root->setAttribute ("analysisSource", AnalyzerOptions::analysisSourceName (analysisSource.load()));
 
     if (auto params = parameters.copyState().createXml())
         root->addChildElement (params.release());
@@ -466,7 +444,7 @@ void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (mode != nullptr)
         displayMode.fromXml (*mode);
 
-    analysisSource.store (analysisSourceFromName (root->getStringAttribute ("analysisSource", "stereo")));
+    analysisSource.store (AnalyzerOptions::analysisSourceFromName (root->getStringAttribute ("analysisSource", "stereo")));
 
     if (auto* params = root->getChildByName ("PARAMS"))
     {

@@ -4,37 +4,13 @@
 
 #include "display/SpectrumComponent.h"
 #include "plugin/DemoSignal.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/SpectrumRig.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    /** Writes the picture as PNG; the view paints no background, so it goes on the editor's. */
-    void keepPicture (const juce::Image& picture, const juce::String& name, bool onEditorBackground = true)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCREENSHOT_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        juce::Image image (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
-        {
-            juce::Graphics g (image);
-
-            if (onEditorBackground)
-                g.fillAll (juce::Colour (0xff0e1111));
-
-            g.drawImageAt (picture, 0, 0);
-        }
-
-        const juce::File file (juce::File (folder).getChildFile (name + ".png"));
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     std::vector<float> noiseWithTones (double rate, int samples, juce::int64 seed)
     {
         DemoSignal::PinkNoise pink (seed);
@@ -108,12 +84,12 @@ TEST (SpectrumPicture, BusySceneWithSnapshotsAndMeters)
     model.addMeasurement (8000.0f, "air")->labelVisible = false;
 
     const auto scene = rig.view->createComponentSnapshot (rig.view->getLocalBounds(), true, 1.0f);
-    keepPicture (scene, "spectrum-900x568");
+    keepPicture (scene, "spectrum-900x568", true);
     EXPECT_GT (countOpaquePixels (scene), 5000);
 
     rig.processor.displayMode.bandsVisible = false;
     const auto freeForm = rig.view->createComponentSnapshot (rig.view->getLocalBounds(), true, 1.0f);
-    keepPicture (freeForm, "spectrum-fft-free-meters-900x568");
+    keepPicture (freeForm, "spectrum-fft-free-meters-900x568", true);
     EXPECT_GT (countOpaquePixels (freeForm), 1000);
 
     FreehandStroke stroke;
@@ -122,7 +98,7 @@ TEST (SpectrumPicture, BusySceneWithSnapshotsAndMeters)
     newer->capturedStrokes.push_back (stroke);
 
     const auto exported = rig.view->renderSnapshotToImage (*newer, 900, 568);
-    keepPicture (exported, "snapshot-export-900x568", false);
+    keepPicture (exported, "snapshot-export-900x568");
     EXPECT_EQ (exported.getWidth(), 900);
     EXPECT_EQ (exported.getPixelAt (450, 5).getAlpha(), 255) << "the background fills the picture";
     EXPECT_EQ (exported.getPixelAt (0, 567).getAlpha(), 0) << "its bottom-left corner is rounded";

@@ -1,42 +1,17 @@
 #include "editor/PluginEditor.h"
 #include "plugin/DemoSignal.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
 
-// JUCE's own message pump on Linux, as its modal loops use it.
-namespace juce::detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
-    /** Runs the message loop for a while, so timers fire as they would in a host. */
-    void pumpMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
     struct Layout
     {
         int width, height;
         juce::Rectangle<int> dbRuler, frequencyRuler, spectrum;
     };
-
-    void keepPicture (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCREENSHOT_DIR", {});
-
-        if (folder.isEmpty())
-            return;
-
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
 
     /** Plays the demo signal (noise and a sweep) through the processor for a while, ticking the
         view as its timer would. */
