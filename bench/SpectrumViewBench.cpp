@@ -2,7 +2,8 @@
 //  - one tick (stereo combination, tilt, smoothing, peak, 124 bands, envelopes) at orders 13
 //    and 16, against one plain smoothing pass over the same bins;
 //  - one paint of a busy scene with the software renderer at 900x568 and 1800x1068, against
-//    filling the same image with a vertical gradient.
+//    filling the same image with a vertical gradient; once as the picture usually stands
+//    (frozen snapshots drawn from their cache) and once with the snapshots drawn afresh.
 
 #include "display/SpectrumComponent.h"
 #include "plugin/PluginProcessor.h"
@@ -124,6 +125,26 @@ namespace
         }
     }
 
+    /** The same, while the frozen snapshots must be drawn again on every paint (as while the
+        viewport is being dragged). */
+    void paintBusySceneRedrawingSnapshots (benchmark::State& state)
+    {
+        const auto width = (int) state.range (0), height = (int) state.range (1);
+        Scene scene (13, width, height);
+        scene.makeBusy();
+
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        auto& snapshot = *scene.processor.annotations.snapshots.getFirst();
+        int flip = 0;
+
+        for (auto _ : state)
+        {
+            snapshot.opacity = (flip ^= 1);
+            juce::Graphics g (image);
+            scene.view->paint (g);
+        }
+    }
+
     void gradientFill (benchmark::State& state)
     {
         const auto width = (int) state.range (0), height = (int) state.range (1);
@@ -142,3 +163,4 @@ BENCHMARK (plainPassOverBins)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond
 BENCHMARK (viewTick)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gradientFill)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintBusyScene)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintBusySceneRedrawingSnapshots)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
