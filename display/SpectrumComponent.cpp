@@ -763,6 +763,7 @@ juce::uint64 SpectrumComponent::snapshotLayerKey (float w, float h, float scale)
 
     mix (displayMode.bandsVisible);
     mix (displayMode.bandCount);
+    mix (annotations.getRevision());
 
     // The spectra of a snapshot never change after capture; what the user can change is here.
     for (const auto* s : annotations.snapshots)

@@ -508,6 +508,7 @@ void AnnotationModel::setSnapshotColour (const juce::Uuid& id, juce::Colour colo
 
 void AnnotationModel::notifyListeners()
 {
+    ++revision;
     listeners.call ([] (Listener& l) { l.annotationsChanged(); });
 }
 

@@ -38,6 +38,10 @@ public:
     void annotationsUpdated()  { notifyListeners(); }
     void notifyListeners();
 
+    /** Counts the notifications so far: views that cache pictures of the document compare it
+        to tell whether the document may have changed. */
+    juce::uint64 getRevision() const noexcept  { return revision; }
+
     static juce::Colour getPaletteColour (int index);
     static int paletteIndexForColour (juce::Colour colour);
 
@@ -76,6 +80,8 @@ public:
     int snapshotCounter = 0;
 
 private:
+    juce::uint64 revision = 0;
+
     void restore (int index);
     void deleteAllRecords();
 

@@ -339,3 +339,39 @@ TEST (SpectrumPainting, LabelsArePushedInsideANarrowView)
         EXPECT_GT (labelPixels, 20) << "width " << width;
     }
 }
+
+TEST (SpectrumPainting, FrozenSnapshotsAreDrawnAgainWhenTheDocumentChanges)
+{
+    SpectrumRig rig (48000.0, 512, 400, 300);
+    SpectrumComponentProbe probe (*rig.view);
+    flatBands (probe, 31, -100.0f);
+    auto& model = rig.processor.annotations;
+
+    const auto documentWithSnapshotAt = [] (float level)
+    {
+        AnnotationModel scratch;
+        scratch.addSnapshot (SnapshotCaptureData { std::vector<float> (4097, level), {}, {}, 0, 48000.0, 8192,
+                                                   AnalysisSource::mid, -1.0, {}, {} });
+        return scratch.toXml();
+    };
+
+    const auto rowHasCurve = [&] (float level)
+    {
+        const auto image = paintView (*rig.view);
+        const auto y = (int) std::round (300.0f * (1.0f - (level + 90.0f) / 94.0f));
+        int painted = 0;
+
+        for (int x = 0; x < 400; ++x)
+            painted += image.getPixelAt (x, y).getAlpha() > 20 ? 1 : 0;
+
+        return painted > 300;
+    };
+
+    model.fromXml (*documentWithSnapshotAt (-20.0f));
+    EXPECT_TRUE (rowHasCurve (-20.0f));
+
+    // The same shape of document with other values, as an undo brings back: the picture follows.
+    model.fromXml (*documentWithSnapshotAt (-60.0f));
+    EXPECT_FALSE (rowHasCurve (-20.0f));
+    EXPECT_TRUE (rowHasCurve (-60.0f));
+}
