@@ -63,8 +63,23 @@ struct SpectrumRig
         {
             return processor.mainAnalyzer.getNumSamplesQueued() == 0 && processor.rightAnalyzer.getNumSamplesQueued() == 0;
         });
-        // The ring is empty once read; the frames from it are published a moment later.
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        // The ring is empty once read; the frames from it are published a moment later, so
+        // wait until the count of published frames holds still.
+        for (auto published = framesSoFar();;)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            const auto now = framesSoFar();
+
+            if (now == published)
+                break;
+
+            published = now;
+        }
+    }
+
+    std::uint64_t framesSoFar() const
+    {
+        return processor.mainAnalyzer.getNumFramesPublished() + processor.rightAnalyzer.getNumFramesPublished();
     }
 
     void tick (int times)
