@@ -1,5 +1,6 @@
-// Rebuilding the editor's dome texture at the largest window size, against filling an image of
-// the same size with a vertical gradient in the same run. It happens once a resize settles.
+// Rebuilding the editor's dome texture at the largest window size (once a resize settles), and
+// painting the editor's background (on every tick of the spectrum view), against filling an
+// image of the same size with a vertical gradient in the same run.
 
 #include "editor/PluginEditor.h"
 
@@ -17,6 +18,41 @@ namespace
             editor.rebuildDomeTexture();
     }
 
+    /** What the editor paints under the spectrum view on each of its 30 ticks a second. */
+    void editorBackgroundPaint (benchmark::State& state)
+    {
+        QuillviewProcessor processor;
+        QuillviewEditor editor (processor);
+        editor.setSize ((int) state.range (0), (int) state.range (1));
+        editor.rebuildDomeTexture();
+
+        juce::Image target (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (target);
+            editor.paint (g);
+        }
+    }
+
+    /** The same picture composed on every paint: the colour, then the glow over it. */
+    void backgroundComposedEachPaint (benchmark::State& state)
+    {
+        QuillviewProcessor processor;
+        QuillviewEditor editor (processor);
+        editor.setSize ((int) state.range (0), (int) state.range (1));
+        editor.rebuildDomeTexture();
+
+        juce::Image target (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            juce::Graphics g (target);
+            g.fillAll (juce::Colour (0xff0e1111));
+            g.drawImageAt (editor.getDomeTexture(), 0, 0);
+        }
+    }
+
     void gradientImage (benchmark::State& state)
     {
         for (auto _ : state)
@@ -32,3 +68,5 @@ namespace
 
 BENCHMARK (gradientImage)->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
 BENCHMARK (domeTextureRebuild)->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
+BENCHMARK (backgroundComposedEachPaint)->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
+BENCHMARK (editorBackgroundPaint)->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);

@@ -55,18 +55,21 @@ QuillviewEditor::~QuillviewEditor()
 //==============================================================================
 void QuillviewEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (ToolbarTokens::editorBackground);
-
     if (! domeTexture.isValid())
         rebuildDomeTexture();
 
-    if (! domeTexture.isValid())
+    // The background under the spectrum is painted on every tick of the view: at the settled
+    // size it is one opaque copy of the colour and the glow composed beforehand.
+    if (background.isValid() && background.getWidth() == getWidth() && background.getHeight() == getHeight())
+    {
+        g.drawImageAt (background, 0, 0);
         return;
+    }
+
+    g.fillAll (ToolbarTokens::editorBackground);
 
     // While a resize is under way the old texture is stretched; it is rebuilt once it settles.
-    if (domeTexture.getWidth() == getWidth() && domeTexture.getHeight() == getHeight())
-        g.drawImageAt (domeTexture, 0, 0);
-    else
+    if (domeTexture.isValid())
         g.drawImage (domeTexture, getLocalBounds().toFloat());
 }
 
@@ -113,6 +116,7 @@ void QuillviewEditor::rebuildDomeTexture()
     if (w <= 0 || h <= 0)
     {
         domeTexture = {};
+        background = {};
         return;
     }
 
@@ -171,6 +175,11 @@ void QuillviewEditor::rebuildDomeTexture()
     }
 
     domeTexture = image;
+
+    background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    juce::Graphics g (background);
+    g.fillAll (ToolbarTokens::editorBackground);
+    g.drawImageAt (domeTexture, 0, 0);
 }
 
 //==============================================================================

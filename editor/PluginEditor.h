@@ -67,6 +67,7 @@ private:
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;
+    juce::Image background;   // the colour and the glow composed, at the texture's size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewEditor)
 };
