@@ -8,48 +8,51 @@
 
 namespace
 {
+    /** An editor at the benchmark's size with its texture built, and an image to paint into. */
+    struct SizedEditor
+    {
+        explicit SizedEditor (const benchmark::State& state)
+        {
+            editor.setSize ((int) state.range (0), (int) state.range (1));
+            editor.rebuildDomeTexture();
+            target = juce::Image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+        }
+
+        QuillviewProcessor processor;
+        QuillviewEditor editor { processor };
+        juce::Image target;
+    };
+
     void domeTextureRebuild (benchmark::State& state)
     {
-        QuillviewProcessor processor;
-        QuillviewEditor editor (processor);
-        editor.setSize ((int) state.range (0), (int) state.range (1));
+        SizedEditor scene (state);
 
         for (auto _ : state)
-            editor.rebuildDomeTexture();
+            scene.editor.rebuildDomeTexture();
     }
 
     /** What the editor paints under the spectrum view on each of its 30 ticks a second. */
     void editorBackgroundPaint (benchmark::State& state)
     {
-        QuillviewProcessor processor;
-        QuillviewEditor editor (processor);
-        editor.setSize ((int) state.range (0), (int) state.range (1));
-        editor.rebuildDomeTexture();
-
-        juce::Image target (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+        SizedEditor scene (state);
 
         for (auto _ : state)
         {
-            juce::Graphics g (target);
-            editor.paint (g);
+            juce::Graphics g (scene.target);
+            scene.editor.paint (g);
         }
     }
 
     /** The same picture composed on every paint: the colour, then the glow over it. */
     void backgroundComposedEachPaint (benchmark::State& state)
     {
-        QuillviewProcessor processor;
-        QuillviewEditor editor (processor);
-        editor.setSize ((int) state.range (0), (int) state.range (1));
-        editor.rebuildDomeTexture();
-
-        juce::Image target (juce::Image::RGB, editor.getWidth(), editor.getHeight(), false, juce::SoftwareImageType());
+        SizedEditor scene (state);
 
         for (auto _ : state)
         {
-            juce::Graphics g (target);
+            juce::Graphics g (scene.target);
             g.fillAll (juce::Colour (0xff0e1111));
-            g.drawImageAt (editor.getDomeTexture(), 0, 0);
+            g.drawImageAt (scene.editor.getDomeTexture(), 0, 0);
         }
     }
 
