@@ -3,7 +3,8 @@
 //    and 16, against one plain smoothing pass over the same bins;
 //  - one paint of a busy scene with the software renderer at 900x568 and 1800x1068, against
 //    filling the same image with a vertical gradient; once as the picture usually stands
-//    (frozen snapshots drawn from their cache) and once with the snapshots drawn afresh.
+//    (frozen snapshots drawn from their cache), once with the snapshots drawn afresh, and on
+//    every frame of a ruler drag over snapshots at order 16.
 
 #include "display/SpectrumComponent.h"
 #include "plugin/PluginProcessor.h"
@@ -59,10 +60,14 @@ namespace
                 view->advance();
         }
 
-        void makeBusy()
+        /** Five snapshots, six meters, the FFT shown. The snapshots hold the live spectrum, or
+            with `snapshotOrder` a spectrum of that order of their own (pink-ish, with the
+            bin-to-bin scatter of a real capture), each a few dB apart. */
+        void makeBusy (int snapshotOrder = 0)
         {
             processor.displayMode.fftVisible = true;
             auto& model = processor.annotations;
+            juce::Random random (11);
 
             for (int s = 0; s < 5; ++s)
             {
@@ -73,6 +78,26 @@ namespace
                 capture.bandCount = 124;
                 capture.sampleRate = view->getBinMapping().sampleRate;
                 capture.fftSize = view->getBinMapping().fftSize;
+
+                if (snapshotOrder > 0)
+                {
+                    capture.fftSize = 4 << snapshotOrder;
+                    capture.fftMagnitudes.resize ((size_t) capture.fftSize / 2 + 1);
+
+                    for (size_t k = 0; k < capture.fftMagnitudes.size(); ++k)
+                    {
+                        const auto freq = juce::jmax (1.0, (double) k * capture.sampleRate / capture.fftSize);
+                        capture.fftMagnitudes[k] = (float) (-35.0 - 3.0 * std::log2 (freq / 1000.0) - 4.0 * s)
+                                                 - 12.0f * random.nextFloat();
+                    }
+
+                    for (size_t b = 0; b < capture.bandMagnitudes.size(); ++b)
+                    {
+                        capture.bandMagnitudes[b] = -30.0f - 4.0f * (float) s - 0.1f * (float) b;
+                        capture.bandDrMin[b] = capture.bandMagnitudes[b] - 8.0f - 6.0f * random.nextFloat();
+                    }
+                }
+
                 model.addSnapshot (std::move (capture))->opacity = s;
             }
 
@@ -145,6 +170,30 @@ namespace
         }
     }
 
+    /** Every frame of a ruler drag over five snapshots captured at order 16: the viewport
+        moves, so the frozen snapshots are drawn again for each paint. The live analysis runs at
+        order 13, as the view asks for it at this zoom. */
+    void paintWhileDraggingARuler (benchmark::State& state)
+    {
+        const auto width = (int) state.range (0), height = (int) state.range (1);
+        Scene scene (13, width, height);
+        scene.makeBusy (16);
+
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        auto& viewport = scene.processor.viewport;
+        int frame = 0;
+
+        for (auto _ : state)
+        {
+            const auto t = (float) (frame++ % 60) / 60.0f;
+            viewport.setFrequencyRange (20.0f + 200.0f * t, 20000.0f - 8000.0f * t);
+            juce::Graphics g (image);
+            scene.view->paint (g);
+        }
+
+        state.SetLabel (std::to_string (scene.processor.annotations.snapshots.getFirst()->fftMagnitudes.size()) + " bins per snapshot");
+    }
+
     void gradientFill (benchmark::State& state)
     {
         const auto width = (int) state.range (0), height = (int) state.range (1);
@@ -164,3 +213,4 @@ BENCHMARK (viewTick)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gradientFill)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintBusyScene)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintBusySceneRedrawingSnapshots)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintWhileDraggingARuler)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);

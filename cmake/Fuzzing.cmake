@@ -17,12 +17,14 @@ add_executable(QuillviewStateFuzzer
     model/PointScaling.cpp
     plugin/AnalyzerOptions.cpp
     plugin/PluginProcessor.cpp
+    plugin/SavedStateReader.cpp
     plugin/SpectrumAnalyzer.cpp
     plugin/SpectrumDisplayMode.cpp
     plugin/ViewportRange.cpp
     editor/PluginEditor.cpp
     display/FrequencyGrid.cpp
     display/RangeSelector.cpp
+    display/SnapshotLayer.cpp
     display/SpectrumComponent.cpp)
 target_include_directories(QuillviewStateFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewStateFuzzer PRIVATE

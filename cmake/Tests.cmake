@@ -25,7 +25,8 @@ target_include_directories(QuillviewTests PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}"
     $<TARGET_PROPERTY:Quillview,INCLUDE_DIRECTORIES>)
 target_compile_definitions(QuillviewTests PRIVATE
-    $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>)
+    $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>
+    QUILLVIEW_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 target_link_libraries(QuillviewTests PRIVATE Quillview GTest::gtest X11::X11)
 add_test(NAME QuillviewTests COMMAND QuillviewTests)
 # The session tests leave the states they make here, as the fuzzer's seed corpus.
@@ -55,10 +56,10 @@ add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
 
 # The fuzzer comes from its own clang build tree (see cmake/Fuzzing.cmake); when it has been
-# built, CTest runs it for a minute over the seeds the unit tests wrote.
+# built, CTest runs it from a fixed seed over the committed corpus (about a minute).
 set(QUILLVIEW_STATE_FUZZER "${CMAKE_SOURCE_DIR}/build-fuzz/QuillviewStateFuzzer" CACHE FILEPATH "Session-state fuzzer binary")
 if(EXISTS "${QUILLVIEW_STATE_FUZZER}")
     add_test(NAME QuillviewStateFuzz
-             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-state.sh" "${QUILLVIEW_STATE_FUZZER}" "${QUILLVIEW_FUZZ_SEEDS}" 60)
-    set_tests_properties(QuillviewStateFuzz PROPERTIES DEPENDS QuillviewTests TIMEOUT 300)
+             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-state.sh" "${QUILLVIEW_STATE_FUZZER}" 40000 -max_total_time=240)
+    set_tests_properties(QuillviewStateFuzz PROPERTIES TIMEOUT 300 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
 endif()

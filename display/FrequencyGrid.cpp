@@ -31,18 +31,18 @@ std::vector<int> FrequencyGrid::linePositions (float width) const
     return positions;
 }
 
-void FrequencyGrid::paint (juce::Graphics& g)
+FrequencyGrid::CacheKey FrequencyGrid::currentKey() const
+{
+    return { getWidth(), getHeight(), viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB, displayMode.fftVisible };
+}
+
+void FrequencyGrid::rebuildCache()
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-
-    g.setColour (juce::Colour (0x042fe3f5));
-
-    for (const auto x : linePositions (w))
-        g.fillRect ((float) x, 0.0f, 1.0f, h);
+    cachedLines = linePositions (w);
+    cachedZeroLine.clear();
 
     if (viewport.minDB < 0.0f && viewport.maxDB > 0.0f)
     {
@@ -53,10 +53,30 @@ void FrequencyGrid::paint (juce::Graphics& g)
         line.lineTo (w, y);
 
         const float dashes[] { 4.0f, 4.0f };
-        juce::Path dashed;
-        juce::PathStrokeType (0.25f).createDashedStroke (dashed, line, dashes, 2);
+        juce::PathStrokeType (0.25f).createDashedStroke (cachedZeroLine, line, dashes, 2);
+    }
 
+    cachedFor = currentKey();
+}
+
+void FrequencyGrid::paint (juce::Graphics& g)
+{
+    const auto h = (float) getHeight();
+
+    if (getWidth() <= 0 || h <= 0.0f)
+        return;
+
+    if (! (cachedFor == currentKey()))
+        rebuildCache();
+
+    g.setColour (juce::Colour (0x042fe3f5));
+
+    for (const auto x : cachedLines)
+        g.fillRect ((float) x, 0.0f, 1.0f, h);
+
+    if (! cachedZeroLine.isEmpty())
+    {
         g.setColour (juce::Colour (0x772fe3f5));
-        g.fillPath (dashed);
+        g.fillPath (cachedZeroLine);
     }
 }

@@ -30,5 +30,23 @@ private:
     ViewportRange& viewport;
     SpectrumDisplayMode& displayMode;
 
+    // The picture changes only with the size, the viewport and the FFT's visibility, so the
+    // lines and the dashed 0 dB stroke are worked out then, not on each of 30 paints a second.
+    struct CacheKey
+    {
+        int width = -1, height = -1;
+        float minFreq = 0.0f, maxFreq = 0.0f, minDB = 0.0f, maxDB = 0.0f;
+        bool fftVisible = false;
+
+        bool operator== (const CacheKey&) const = default;
+    };
+
+    CacheKey cachedFor;
+    std::vector<int> cachedLines;
+    juce::Path cachedZeroLine;
+
+    CacheKey currentKey() const;
+    void rebuildCache();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyGrid)
 };

@@ -262,18 +262,20 @@ void SpectrumComponent::advance()
 
     if (numBands > 0)
     {
-        if (bandLevels.size() != (size_t) numBands)
+        aggregateBandMagnitudes();
+
+        // The band grid may have changed size since the envelopes were made (here, or through a
+        // direct call of aggregateBandMagnitudes): both start over whenever either differs.
+        if (bandEnvelopeMin.size() != bandLevels.size() || bandEnvelopeMax.size() != bandLevels.size())
         {
-            bandLevels.assign ((size_t) numBands, dbFloor);
-            bandEnvelopeMin.assign ((size_t) numBands, dbFloor);
-            bandEnvelopeMax.assign ((size_t) numBands, dbFloor);
+            bandEnvelopeMin.assign (bandLevels.size(), dbFloor);
+            bandEnvelopeMax.assign (bandLevels.size(), dbFloor);
         }
 
-        aggregateBandMagnitudes();
         followEnvelopes (bandLevels.data(), bandEnvelopeMin.data(), bandEnvelopeMax.data(), bandLevels.size(), envelopeDecayPerTick);
     }
 
-    if (spectrumEnvelopeMin.size() != smoothedSpectrum.size())
+    if (spectrumEnvelopeMin.size() != smoothedSpectrum.size() || spectrumEnvelopeMax.size() != smoothedSpectrum.size())
     {
         spectrumEnvelopeMin.assign (smoothedSpectrum.size(), dbFloor);
         spectrumEnvelopeMax.assign (smoothedSpectrum.size(), dbFloor);
@@ -740,14 +742,6 @@ void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, float w, float 
             paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
 }
 
-void SpectrumComponent::paintSnapshot (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
-{
-    // A snapshot is never fully opaque: it is drawn in a layer of its opacity.
-    g.beginTransparencyLayer (snapshotOpacity (snapshot));
-    paintSnapshotContent (g, w, h, snapshot);
-    g.endTransparencyLayer();
-}
-
 juce::uint64 SpectrumComponent::snapshotLayerKey (float w, float h, float scale) const
 {
     juce::uint64 key = 0xcbf29ce484222325ull;
@@ -800,44 +794,18 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto key = snapshotLayerKey (w, h, scale);
 
-    if (key != snapshotLayer.key || ! snapshotLayer.image.isValid())
+    if (! snapshotLayer.isCurrent (key))
     {
-        const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+        snapshotLayer.begin (juce::roundToInt (w * scale), juce::roundToInt (h * scale), scale);
 
-        if (snapshotLayer.image.getWidth() != pixelWidth || snapshotLayer.image.getHeight() != pixelHeight)
-            snapshotLayer.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        else
-            snapshotLayer.image.clear (snapshotLayer.image.getBounds());
+        for (const auto* snapshot : annotations.snapshots)
+            if (snapshot->visible)
+                snapshotLayer.add (snapshotOpacity (*snapshot), [&] (juce::Graphics& layer) { paintSnapshotContent (layer, w, h, *snapshot); });
 
-        {
-            juce::Graphics layer (snapshotLayer.image);
-            layer.addTransform (juce::AffineTransform::scale (scale));
-
-            for (const auto* snapshot : annotations.snapshots)
-                if (snapshot->visible)
-                    paintSnapshot (layer, w, h, *snapshot);
-        }
-
-        // Only the rows from the highest drawn pixel down are blitted.
-        const juce::Image::BitmapData pixels (snapshotLayer.image, juce::Image::BitmapData::readOnly);
-        snapshotLayer.firstRow = pixelHeight;
-
-        for (int y = 0; y < pixelHeight && snapshotLayer.firstRow == pixelHeight; ++y)
-            for (int x = 0; x < pixelWidth; ++x)
-                if (pixels.getPixelColour (x, y).getAlpha() != 0)
-                {
-                    snapshotLayer.firstRow = y;
-                    break;
-                }
-
-        snapshotLayer.key = key;
+        snapshotLayer.finish (key);
     }
 
-    const auto firstRow = snapshotLayer.firstRow;
-
-    if (firstRow < snapshotLayer.image.getHeight())
-        g.drawImage (snapshotLayer.image, 0.0f, (float) firstRow / scale, w, h - (float) firstRow / scale,
-                     0, firstRow, snapshotLayer.image.getWidth(), snapshotLayer.image.getHeight() - firstRow);
+    snapshotLayer.drawTo (g, w, h);
 }
 
 void SpectrumComponent::paint (juce::Graphics& g)
@@ -889,22 +857,23 @@ void SpectrumComponent::paint (juce::Graphics& g)
             excludedBands.assign ((size_t) numBands, false);
 
             for (const auto& [band, colour] : highlights)
-                if ((size_t) band < bandEnvelopeMin.size() && (size_t) band < bandEnvelopeMax.size())
-                    excludedBands[(size_t) band] = true;
+                excludedBands[(size_t) band] = true;
 
             paintBandBars (g, w, h, numBands, dimmed, true, &excludedBands);
 
+            // While hold is on, the envelopes may still belong to an earlier band grid, where
+            // index b is another frequency: they are drawn only when they match this one.
+            const auto envelopesMatch = bandEnvelopeMin.size() == (size_t) numBands && bandEnvelopeMax.size() == (size_t) numBands;
+
             for (const auto& [band, colour] : highlights)
             {
-                if (! excludedBands[(size_t) band])
-                    continue;
-
                 const CurveStyle highlight { colour.withAlpha (mainBandStyle.line.getFloatAlpha()),
                                              colour.withAlpha (mainBandStyle.fillTop.getFloatAlpha()),
                                              colour.withAlpha (mainBandStyle.fillBottom.getFloatAlpha()),
                                              mainBandStyle.filled };
                 paintSingleBandBar (g, w, h, band, numBands, highlight,
-                                    &bandEnvelopeMin[(size_t) band], &bandEnvelopeMax[(size_t) band]);
+                                    envelopesMatch ? &bandEnvelopeMin[(size_t) band] : nullptr,
+                                    envelopesMatch ? &bandEnvelopeMax[(size_t) band] : nullptr);
             }
         }
     }

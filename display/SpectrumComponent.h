@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "display/CurveStyle.h"
+#include "display/SnapshotLayer.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
@@ -124,7 +125,6 @@ private:
     void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
                              const float* envelopeMin, const float* envelopeMax) const;
     static float snapshotOpacity (const AnnotationSnapshot&);
-    void paintSnapshot (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotContent (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
@@ -158,13 +158,8 @@ private:
     juce::Font labelFont;
 
     // The frozen snapshots change only when the document or the view does: they are drawn once
-    // into this image and blitted from it while the key (everything they depend on) holds.
-    struct SnapshotLayer
-    {
-        juce::Image image;
-        juce::uint64 key = 0;
-        int firstRow = 0;
-    } snapshotLayer;
+    // into this picture and copied from it while the key (everything they depend on) holds.
+    SnapshotLayer snapshotLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

@@ -2,6 +2,8 @@
 #include "model/FloatArrayText.h"
 #include "model/PointScaling.h"
 
+#include <unordered_set>
+
 namespace
 {
     constexpr juce::uint32 palette[] { 0xffff6b6b, 0xff00c9db, 0xffffd93d, 0xff6bcb77, 0xffff8c42,
@@ -33,6 +35,33 @@ namespace
     // Writing. Attributes go in a fixed order, and optional ones only when they differ from
     // the default, so a state that is read and written again comes back byte for byte.
 
+    /** Builds an element's children in order, in time linear in their number: JUCE's
+        addChildElement walks the whole sibling list for every child it appends, which makes a
+        document of 100 000 meters take a minute to save. Prepending is constant time, so the
+        children are collected here and prepended last to first when the list goes. */
+    class ChildList
+    {
+    public:
+        explicit ChildList (juce::XmlElement& parentToFill)  : parent (parentToFill) {}
+
+        ~ChildList()
+        {
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                parent.prependChildElement (it->release());
+        }
+
+        juce::XmlElement& add (const char* tag)
+        {
+            return *children.emplace_back (std::make_unique<juce::XmlElement> (tag));
+        }
+
+    private:
+        juce::XmlElement& parent;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+        JUCE_DECLARE_NON_COPYABLE (ChildList)
+    };
+
     void setFloat (juce::XmlElement& e, const char* name, float value)   { e.setAttribute (name, (double) value); }
     void setColour (juce::XmlElement& e, const char* name, juce::Colour c) { e.setAttribute (name, c.toString()); }
 
@@ -61,22 +90,22 @@ namespace
         e.setAttribute (name, cache.text);
     }
 
-    void writePoints (juce::XmlElement& parent, const char* tag, const std::vector<StrokePoint>& points, const std::vector<float>& caps)
+    void writePoints (ChildList& children, const char* tag, const std::vector<StrokePoint>& points, const std::vector<float>& caps)
     {
         for (size_t i = 0; i < points.size(); ++i)
         {
-            auto* point = parent.createNewChildElement (tag);
-            setFloat (*point, "freq", points[i].first);
-            setFloat (*point, "dB", points[i].second);
+            auto& point = children.add (tag);
+            setFloat (point, "freq", points[i].first);
+            setFloat (point, "dB", points[i].second);
 
             if (i < caps.size())
-                setFloat (*point, "cap", caps[i]);
+                setFloat (point, "cap", caps[i]);
         }
     }
 
-    void writeMeasurement (juce::XmlElement& root, const FrequencyMeasurement& m)
+    void writeMeasurement (ChildList& root, const FrequencyMeasurement& m)
     {
-        auto* e = root.createNewChildElement ("Measurement");
+        auto* e = &root.add ("Measurement");
         e->setAttribute ("id", m.id.toString());
         setFloat (*e, "freq", m.freq);
         e->setAttribute ("note", m.note);
@@ -86,9 +115,9 @@ namespace
         setFlagWhenOff (*e, "labelVisible", m.labelVisible);
     }
 
-    void writeBand (juce::XmlElement& root, const AnnotationBand& b)
+    void writeBand (ChildList& root, const AnnotationBand& b)
     {
-        auto* e = root.createNewChildElement ("Band");
+        auto* e = &root.add ("Band");
         e->setAttribute ("id", b.id.toString());
         e->setAttribute ("type", b.type == 0 ? "frequency" : "volume");
         setFloat (*e, "value1", b.value1);
@@ -98,9 +127,9 @@ namespace
         setTimeline (*e, b.timeline);
     }
 
-    void writeModification (juce::XmlElement& root, const BandModification& m)
+    void writeModification (ChildList& root, const BandModification& m)
     {
-        auto* e = root.createNewChildElement ("Modification");
+        auto* e = &root.add ("Modification");
         e->setAttribute ("id", m.id.toString());
         e->setAttribute ("bandId", m.bandId.toString());
         setFloat (*e, "delta", m.delta);
@@ -109,9 +138,9 @@ namespace
         e->setAttribute ("farText", m.farText);
     }
 
-    void writeStroke (juce::XmlElement& root, const FreehandStroke& s)
+    void writeStroke (ChildList& root, const FreehandStroke& s)
     {
-        auto* e = root.createNewChildElement ("Stroke");
+        auto* e = &root.add ("Stroke");
         e->setAttribute ("id", s.id.toString());
         e->setAttribute ("note", s.note);
         setColour (*e, "colour", s.colour);
@@ -126,15 +155,16 @@ namespace
         if (s.pointScale != AnalyzerOptions::asDrawnPointScaleIndex)
             e->setAttribute ("pointScale", s.pointScale);
 
-        writePoints (*e, "SP", s.points, s.caps);
+        ChildList points (*e);
+        writePoints (points, "SP", s.points, s.caps);
 
         if (! s.sourcePoints.empty() && (s.sourcePoints != s.points || s.sourceCaps != s.caps))
-            writePoints (*e, "SS", s.sourcePoints, s.sourceCaps);
+            writePoints (points, "SS", s.sourcePoints, s.sourceCaps);
     }
 
-    void writeSnapshot (juce::XmlElement& root, const AnnotationSnapshot& s)
+    void writeSnapshot (ChildList& root, const AnnotationSnapshot& s)
     {
-        auto* e = root.createNewChildElement ("Snapshot");
+        auto* e = &root.add ("Snapshot");
         e->setAttribute ("id", s.id.toString());
         e->setAttribute ("bandCount", s.bandCount);
         e->setAttribute ("sampleRate", s.sampleRate);
@@ -159,9 +189,11 @@ namespace
         setArray (*e, "bandMagnitudes", s.bandMagnitudes, s.encodedBands);
         setArray (*e, "bandDrMin", s.bandDrMin, s.encodedDrMin);
 
+        ChildList children (*e);
+
         for (const auto& m : s.capturedMeters)
         {
-            auto* me = e->createNewChildElement ("M");
+            auto* me = &children.add ("M");
             setFloat (*me, "freq", m.freq);
             setFloat (*me, "level", m.level);
             setFloat (*me, "drMin", m.drMin);
@@ -173,7 +205,7 @@ namespace
 
         for (const auto& stroke : s.capturedStrokes)
         {
-            auto* se = e->createNewChildElement ("S");
+            auto* se = &children.add ("S");
             se->setAttribute ("note", stroke.note);
             setColour (*se, "colour", stroke.colour);
             setTimeline (*se, stroke.timeline);
@@ -186,7 +218,8 @@ namespace
                 se->setAttribute ("frozenLevelEdge", FloatArrayText::encode (stroke.frozenLevelEdge));
             }
 
-            writePoints (*se, "SP", stroke.points, stroke.caps);
+            ChildList points (*se);
+            writePoints (points, "SP", stroke.points, stroke.caps);
         }
     }
 
@@ -296,22 +329,17 @@ namespace
         s->labelVisible = e.getBoolAttribute ("labelVisible", true);
         s->pointScale = e.getIntAttribute ("pointScale", AnalyzerOptions::asDrawnPointScaleIndex);
 
-        bool hasSource = false;
-
         for (auto* child : e.getChildIterator())
         {
             if (child->hasTagName ("SP"))
-            {
                 readPoint (*child, s->points, s->caps);
-            }
             else if (child->hasTagName ("SS"))
-            {
-                hasSource = true;
                 readPoint (*child, s->sourcePoints, s->sourceCaps);
-            }
         }
 
-        if (! hasSource)
+        // Without a readable source (none saved, or every "SS" unreadable) the shown line is
+        // the source, so the stroke can still be rescaled.
+        if (s->sourcePoints.empty())
         {
             s->sourcePoints = s->points;
             s->sourceCaps = s->caps;
@@ -590,11 +618,15 @@ std::unique_ptr<juce::XmlElement> AnnotationModel::toXml() const
     setFlagWhenOff (*root, "snapshotsVisible", snapshotsVisible);
     setFlagWhenOff (*root, "layersVisible", layersVisible);
 
-    for (auto* m : measurements)    writeMeasurement (*root, *m);
-    for (auto* b : bands)           writeBand (*root, *b);
-    for (auto* m : modifications)   writeModification (*root, *m);
-    for (auto* s : strokes)         writeStroke (*root, *s);
-    for (auto* s : snapshots)       writeSnapshot (*root, *s);
+    {
+        ChildList children (*root);
+
+        for (auto* m : measurements)    writeMeasurement (children, *m);
+        for (auto* b : bands)           writeBand (children, *b);
+        for (auto* m : modifications)   writeModification (children, *m);
+        for (auto* s : strokes)         writeStroke (children, *s);
+        for (auto* s : snapshots)       writeSnapshot (children, *s);
+    }
 
     return root;
 }
@@ -607,6 +639,9 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
     layersVisible = root.getBoolAttribute ("layersVisible", true);
     const auto fallbackOpacity = juce::jlimit (0, maxOpacityIndex, root.getIntAttribute ("snapshotsOpacity", 0));
 
+    // Looked up once per modification: a hash set keeps a state with many bands linear.
+    std::unordered_set<juce::Uuid> bandIds;
+
     for (auto* child : root.getChildIterator())
     {
         if (child->hasTagName ("Measurement"))
@@ -615,14 +650,14 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
         }
         else if (child->hasTagName ("Band"))
         {
-            bands.add (readBand (*child));
+            bandIds.insert (bands.add (readBand (*child))->id);
         }
         else if (child->hasTagName ("Modification"))
         {
             // Bands precede their modifications in a written state; an orphan is dropped.
             auto modification = readModification (*child);
 
-            if (firstWithId (bands, modification->bandId) != nullptr)
+            if (bandIds.count (modification->bandId) > 0)
                 modifications.add (std::move (modification));
         }
         else if (child->hasTagName ("Stroke"))

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "plugin/SavedStateReader.h"
 
 namespace
 {
@@ -342,78 +343,6 @@ juce::AudioProcessorEditor* QuillviewProcessor::createEditor()
     return new QuillviewEditor (*this);
 }
 
-namespace
-{
-    /** Strict UTF-8: every sequence complete, no overlong forms, no surrogates, nothing above
-        U+10FFFF. JUCE's own check lets through lead bytes whose sequence is cut short, and its
-        XML reader then steps over the end of the text. */
-    bool isStrictUtf8 (const char* text, int length) noexcept
-    {
-        const auto* p = reinterpret_cast<const juce::uint8*> (text);
-        const auto* end = p + length;
-
-        while (p < end)
-        {
-            const auto lead = *p++;
-
-            if (lead < 0x80)
-                continue;
-
-            int extra;
-            juce::uint32 codePoint, minimum;
-
-            if ((lead & 0xe0) == 0xc0)       { extra = 1; codePoint = lead & 0x1fu; minimum = 0x80; }
-            else if ((lead & 0xf0) == 0xe0)  { extra = 2; codePoint = lead & 0x0fu; minimum = 0x800; }
-            else if ((lead & 0xf8) == 0xf0)  { extra = 3; codePoint = lead & 0x07u; minimum = 0x10000; }
-            else                             return false;
-
-            if (end - p < extra)
-                return false;
-
-            for (int i = 0; i < extra; ++i)
-            {
-                if ((p[i] & 0xc0) != 0x80)
-                    return false;
-
-                codePoint = (codePoint << 6) | (p[i] & 0x3fu);
-            }
-
-            p += extra;
-
-            if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-        }
-
-        return true;
-    }
-
-    /** The framework's binary XML block: a magic number, the text's byte count, the UTF-8 text.
-        The text is checked to be valid UTF-8 before it is parsed: JUCE's XML reader runs past
-        the end of its buffer on some malformed sequences, and a host's block is untrusted. */
-    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
-    {
-        constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
-            return {};
-
-        const auto* text = static_cast<const char*> (data) + 8;
-        const auto stated = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        auto length = (int) juce::jmin ((juce::int64) sizeInBytes - 8, stated);
-
-        if (length <= 0)
-            return {};
-
-        length = (int) (std::find (text, text + length, '\0') - text);
-
-        if (! isStrictUtf8 (text, length))
-            return {};
-
-        return juce::parseXML (juce::String::fromUTF8 (text, length));
-    }
-
-}
-
 void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto root = annotations.toXml();
@@ -429,7 +358,7 @@ void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = readStateXml (data, sizeInBytes);
+    const auto root = SavedStateReader::read (data, sizeInBytes);
 
     if (root == nullptr || ! root->hasTagName ("Quillview"))
         return;

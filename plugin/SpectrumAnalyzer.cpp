@@ -98,7 +98,11 @@ void SpectrumAnalyzer::run()
     // the shortest hop (2048 samples, 10.7 ms even at 192 kHz).
     constexpr int pollIntervalMs = 5;
 
+    // Every start begins at the default order; a restart after releaseResources must not go on
+    // reporting the order the previous run ended with.
     auto frame = std::make_unique<Frame> (defaultOrder);
+    currentOrder.store (frame->order);
+    fftSize.store (frame->transformLength);
 
     const auto onFrame = [this] (Frame& f)
     {

@@ -272,3 +272,48 @@ TEST (FrequencyGrid, DrawsTheZeroDecibelLineOnlyWhenTheRangeStraddlesIt)
         EXPECT_EQ (paintedPixels() > 0, c.line) << c.lo << ".." << c.hi;
     }
 }
+
+TEST (FrequencyGrid, TheCachedPictureFollowsTheViewportTheSizeAndTheFft)
+{
+    ViewportRange viewport;
+    SpectrumDisplayMode mode;
+    mode.fftVisible = true;
+    FrequencyGrid grid (viewport, mode);
+    grid.setSize (400, 300);
+
+    const auto picture = [] (FrequencyGrid& g)
+    {
+        juce::Image image (juce::Image::ARGB, g.getWidth(), g.getHeight(), true);
+        juce::Graphics graphics (image);
+        g.paint (graphics);
+        return image;
+    };
+
+    const auto samePicture = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    const auto fresh = [&]
+    {
+        FrequencyGrid other (viewport, mode);
+        other.setSize (grid.getWidth(), grid.getHeight());
+        return picture (other);
+    };
+
+    picture (grid);
+    viewport.setFrequencyRange (100.0f, 1000.0f);
+    viewport.setDBRange (-40.0f, 6.0f);
+    EXPECT_TRUE (samePicture (picture (grid), fresh()));
+
+    grid.setSize (300, 200);
+    EXPECT_TRUE (samePicture (picture (grid), fresh()));
+
+    mode.fftVisible = false;
+    EXPECT_TRUE (samePicture (picture (grid), fresh()));
+}

@@ -1,6 +1,7 @@
 #include "display/SpectrumComponent.h"
 #include "plugin/DemoSignal.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/SpectrumRig.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,105 @@ TEST (SpectrumPainting, FrozenSnapshotsAreDrawnAgainWhenTheDocumentChanges)
     model.fromXml (*documentWithSnapshotAt (-60.0f));
     EXPECT_FALSE (rowHasCurve (-20.0f));
     EXPECT_TRUE (rowHasCurve (-60.0f));
+}
+
+TEST (SpectrumView, ABandCountChangeRefitsEveryEnvelope)
+{
+    SpectrumRig rig (48000.0, 512);
+    rig.playMono (whiteNoise (4096 * 4, 3));
+    ASSERT_EQ (rig.view->getBandEnvelopeMin().size(), 31u);
+
+    // The band levels are resized on their own first; the tick that follows must not write 124
+    // values into envelopes of 31 (AddressSanitizer reports it when it does).
+    rig.processor.displayMode.setBandCount (124);
+    rig.view->aggregateBandMagnitudes();
+    rig.view->advance();
+
+    EXPECT_EQ (rig.view->getBandLevels().size(), 124u);
+    EXPECT_EQ (rig.view->getBandEnvelopeMin().size(), 124u);
+    EXPECT_EQ (rig.view->getBandEnvelopeMax().size(), 124u);
+
+    // The per-bin envelopes, one of them cut short.
+    SpectrumComponentProbe probe (*rig.view);
+    const auto bins = rig.view->getSmoothedSpectrum().size();
+    probe.setBins (rig.view->getSmoothedSpectrum(), std::vector<float> (bins, -50.0f), std::vector<float> (3, -50.0f),
+                   rig.view->getBinMapping());
+    rig.view->advance();
+
+    EXPECT_EQ (rig.view->getSpectrumEnvelopeMin().size(), bins);
+    EXPECT_EQ (rig.view->getSpectrumEnvelopeMax().size(), bins);
+}
+
+TEST (SpectrumPainting, HeldEnvelopesOfAnotherBandGridAreNotDrawn)
+{
+    // Hold keeps the envelopes of 31 bands while the grid becomes 124: index b of the old grid
+    // is another frequency, so a highlighted band is drawn as if it had no envelopes.
+    const auto paintHeld = [] (bool withOldEnvelopes)
+    {
+        SpectrumRig rig (48000.0, 512, 600, 300);
+        SpectrumComponentProbe probe (*rig.view);
+        flatBands (probe, 31, -30.0f);
+
+        if (! withOldEnvelopes)
+            probe.setBands (std::vector<float> (31, -30.0f), {}, {});
+
+        rig.view->setHoldFreeze (true);
+        rig.processor.displayMode.setBandCount (124);
+        rig.processor.annotations.addMeasurement (1000.0f, {})->labelVisible = false;
+        return paintView (*rig.view);
+    };
+
+    const auto held = paintHeld (true);
+    const auto plain = paintHeld (false);
+    int differing = 0;
+
+    for (int y = 0; y < held.getHeight(); ++y)
+        for (int x = 0; x < held.getWidth(); ++x)
+            differing += held.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+}
+
+TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
+{
+    // The cached layer is made at the physical resolution and copied back without resampling:
+    // drawn through a 1.5 or 2 times context, it matches the snapshots drawn directly.
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SpectrumRig rig (48000.0, 512, 300, 200);
+        SpectrumComponentProbe probe (*rig.view);
+        flatBands (probe, 31, -100.0f);
+
+        std::vector<float> spectrum (4097);
+
+        for (size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] = -60.0f + 30.0f * std::sin ((float) k * 0.01f);
+
+        auto* snapshot = rig.processor.annotations.addSnapshot (SnapshotCaptureData { spectrum, {}, {}, 0, 48000.0, 8192,
+                                                                                      AnalysisSource::mid, -1.0, {}, {} });
+        snapshot->opacity = 5;
+
+        const auto size = juce::Point<int> (juce::roundToInt (300 * scale), juce::roundToInt (200 * scale));
+        juce::Image viaCache (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (viaCache);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            rig.view->paint (g);
+        }
+
+        // The same scene without the cache: the snapshots drawn straight into the picture, the
+        // live view over them.
+        juce::Image direct (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            probe.paintSnapshotsDirectly (g);
+            rig.processor.annotations.snapshotsVisible = false;
+            rig.view->paint (g);
+            rig.processor.annotations.snapshotsVisible = true;
+        }
+
+        const auto difference = comparePictures (viaCache, direct);
+        EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", " << difference.pixels << " pixels differ";
+    }
 }

@@ -271,6 +271,15 @@ TEST (SessionState, ReadsOlderAndUnusualStates)
           [] (QuillviewProcessor& p) { EXPECT_EQ (p.analysisSource.load(), AnalysisSource::mid); } },
         { "MissingSourceReadsAsStereo", "<Quillview/>",
           [] (QuillviewProcessor& p) { EXPECT_EQ (p.analysisSource.load(), AnalysisSource::stereo); } },
+        { "UnreadableSourcePointsFallBackToTheLine",
+          "<Quillview><Stroke><SP freq=\"100\" dB=\"-10\"/><SP freq=\"400\" dB=\"-20\"/>"
+          "<SS freq=\"1e999\" dB=\"-10\"/><SS freq=\"200\" dB=\"-1e999\"/></Stroke></Quillview>",
+          [] (QuillviewProcessor& p) {
+              ASSERT_EQ (p.annotations.strokes.size(), 1);
+              const auto* s = p.annotations.strokes[0];
+              EXPECT_EQ (s->sourcePoints, (std::vector<StrokePoint> { { 100.0f, -10.0f }, { 400.0f, -20.0f } }));
+              EXPECT_EQ (s->sourceCaps, s->caps);
+          } },
     };
 
     const auto withParams = "<Quillview><SpectrumMode bandCount=\"124\" bandsVisible=\"1\" fftVisible=\"0\"/>" + params (2, 5, 2) + "</Quillview>";

@@ -177,3 +177,18 @@ TEST (SpectrumAnalyzer, DecibelConversionMatchesTheLibraryLogarithm)
                               std::numeric_limits<float>::quiet_NaN() })
         EXPECT_EQ (SpectrumAnalyzer::Frame::decibelsOfPower (power, offset), SpectrumAnalyzer::dbFloor) << power;
 }
+
+TEST (SpectrumAnalyzer, ARestartReportsTheOrderItRuns)
+{
+    RunningAnalyzer running (48000.0);
+    running.analyzer.requestedOrder.store (16);
+    ASSERT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == 16; }));
+
+    // Stopped (releaseResources), asked for the default order meanwhile, started again.
+    running.analyzer.stopThread (2000);
+    running.analyzer.requestedOrder.store (SpectrumAnalyzer::defaultOrder);
+    running.analyzer.startThread();
+
+    EXPECT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == SpectrumAnalyzer::defaultOrder; }));
+    EXPECT_EQ (running.analyzer.fftSize.load(), SpectrumAnalyzer::zeroPaddingFactor << SpectrumAnalyzer::defaultOrder);
+}

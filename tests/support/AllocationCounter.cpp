@@ -3,16 +3,17 @@
 #include <cerrno>
 #include <cstdlib>
 
-// The test binary replaces the C allocator itself (operator new, JUCE's HeapBlock and the C
-// library all end up here) and forwards to glibc's own entry points.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
-}
+#if defined (__SANITIZE_ADDRESS__)
+ #define QUILLVIEW_ASAN 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define QUILLVIEW_ASAN 1
+ #endif
+#endif
+
+#if QUILLVIEW_ASAN
+ #include <sanitizer/allocator_interface.h>
+#endif
 
 namespace
 {
@@ -31,8 +32,31 @@ AllocationCounter::~AllocationCounter()  { --countingDepth; }
 
 std::size_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - startCount; }
 
+#if QUILLVIEW_ASAN
+
+// Under AddressSanitizer the allocator is ASan's own: replacing malloc would hand its pointers
+// to glibc (X11 frees what it allocates). ASan calls these hooks for every allocation instead,
+// operator new and JUCE's HeapBlock included.
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+    void onFree (const volatile void*) {}
+
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+}
+
+#else
+
+// The test binary replaces the C allocator itself (operator new, JUCE's HeapBlock and the C
+// library all end up here) and forwards to glibc's own entry points.
 extern "C"
 {
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
     void* malloc (std::size_t size)                    { noteAllocation(); return __libc_malloc (size); }
     void* calloc (std::size_t n, std::size_t size)     { noteAllocation(); return __libc_calloc (n, size); }
     void* realloc (void* p, std::size_t size)          { noteAllocation(); return __libc_realloc (p, size); }
@@ -52,3 +76,5 @@ extern "C"
         return 0;
     }
 }
+
+#endif

@@ -28,3 +28,36 @@ inline void keepPicture (const juce::Image& picture, const juce::String& name, b
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+/** How two pictures of one size differ, compared as stored (premultiplied ARGB, channel by
+    channel): the largest difference of one channel, and how many pixels differ at all. */
+struct PictureDifference
+{
+    int largest = 0;
+    int pixels = 0;
+};
+
+inline PictureDifference comparePictures (const juce::Image& a, const juce::Image& b)
+{
+    PictureDifference difference;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+    {
+        for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+        {
+            const auto pa = *reinterpret_cast<const juce::uint32*> (da.getPixelPointer (x, y));
+            const auto pb = *reinterpret_cast<const juce::uint32*> (db.getPixelPointer (x, y));
+
+            if (pa == pb)
+                continue;
+
+            ++difference.pixels;
+
+            for (int shift = 0; shift < 32; shift += 8)
+                difference.largest = juce::jmax (difference.largest, std::abs ((int) ((pa >> shift) & 0xff) - (int) ((pb >> shift) & 0xff)));
+        }
+    }
+
+    return difference;
+}

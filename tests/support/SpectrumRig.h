@@ -124,6 +124,21 @@ public:
         view.mapping = mapping;
     }
 
+    /** Every visible snapshot drawn straight into the context, each in a JUCE transparency
+        layer of its opacity: the picture the cached layer must reproduce. */
+    void paintSnapshotsDirectly (juce::Graphics& g)
+    {
+        for (const auto* snapshot : view.annotations.snapshots)
+        {
+            if (! snapshot->visible)
+                continue;
+
+            g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
+            view.paintSnapshotContent (g, (float) view.getWidth(), (float) view.getHeight(), *snapshot);
+            g.endTransparencyLayer();
+        }
+    }
+
 private:
     SpectrumComponent& view;
 };

@@ -1,0 +1,139 @@
+#include "display/SnapshotLayer.h"
+#include "plugin/FastDecibels.h"
+
+void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
+{
+    pixelWidth = juce::jmax (1, pixelWidth);
+    pixelHeight = juce::jmax (1, pixelHeight);
+    pictureScale = scale;
+
+    if (image.getWidth() != pixelWidth || image.getHeight() != pixelHeight)
+    {
+        image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        scratch = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+    }
+    else if (firstRow < pixelHeight)
+    {
+        // Rows above the first drawn one are clear already.
+        image.clear ({ 0, firstRow, pixelWidth, pixelHeight - firstRow });
+    }
+
+    firstRow = pixelHeight;
+    currentKey = 0;
+}
+
+void SnapshotLayer::add (float opacity, const SnapshotPainter& paintSnapshot)
+{
+    {
+        juce::Graphics g (scratch);
+        g.addTransform (juce::AffineTransform::scale (pictureScale));
+        paintSnapshot (g);
+    }
+
+    firstRow = juce::jmin (firstRow, blendAndClear (scratch, image, opacity));
+}
+
+void SnapshotLayer::drawTo (juce::Graphics& g, float w, float h) const
+{
+    if (! image.isValid() || firstRow >= image.getHeight())
+        return;
+
+    // The transform undoes the context's scale exactly, so the picture is copied, never
+    // resampled; the clip keeps the copy to the rows that hold something.
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (juce::Rectangle<float> (0.0f, (float) firstRow / pictureScale, w, h).getSmallestIntegerContainer());
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pictureScale));
+}
+
+int SnapshotLayer::blendAndClear (juce::Image& layer, juce::Image& target, float opacity)
+{
+    const auto width = juce::jmin (layer.getWidth(), target.getWidth());
+    const auto height = juce::jmin (layer.getHeight(), target.getHeight());
+
+    if (width <= 0)
+        return height;
+
+    // What a transparency layer does at its end: a context with this opacity draws the layer
+    // image through an edge table of its rectangle. That blends the first pixel of each row with
+    // an extra alpha of the opacity's byte plus one, and the run after it at full coverage, which
+    // scales that by 255/256. Doing the same keeps the picture identical to the bit.
+    const auto alphaByte = (juce::uint32) juce::Colour().withAlpha (juce::jlimit (0.0f, 1.0f, opacity)).getAlpha();
+    const auto firstPixelAlpha = alphaByte + 1;
+    const auto scaledAlpha = (255u * firstPixelAlpha) >> 8;
+    const auto runAlpha = scaledAlpha < 0xfe ? scaledAlpha : 256u;    // nearly opaque runs are copied whole
+
+    const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
+    int first = height;
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* src = reinterpret_cast<juce::uint32*> (from.getLinePointer (y));
+        auto* dst = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+
+        if (blendRow (src, dst, width, firstPixelAlpha, runAlpha))
+            first = juce::jmin (first, y);
+    }
+
+    return first;
+}
+
+namespace
+{
+    /** PixelARGB::blend (src, extraAlpha) over plain words, so that a run of them vectorises: the
+        even and odd bytes are scaled in pairs, then the destination is added under the remaining
+        alpha. The source is cleared. An empty source pixel leaves the destination as it was. */
+    inline void blendPixels (juce::uint32* src, juce::uint32* dst, int count, juce::uint32 extraAlpha) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto s = src[i];
+            const auto d = dst[i];
+
+            const auto rb = ((extraAlpha * (s & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            const auto ag = ((extraAlpha * ((s >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+            const auto remaining = 0x100u - (ag >> 16);
+
+            const auto rbSum = rb + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+            const auto agSum = ag + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+
+            dst[i] = juce::clampPixelComponents (rbSum) | (juce::clampPixelComponents (agSum) << 8);
+            src[i] = 0;
+        }
+    }
+}
+
+QUILLVIEW_VECTOR_CLONES
+bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int width, juce::uint32 firstPixelAlpha, juce::uint32 runAlpha) noexcept
+{
+    // Most of a snapshot's pixels are empty: a block of eight is passed over at a glance (one
+    // vector compare), and only blocks holding something are blended, eight at once.
+    constexpr int block = 8;
+    bool drawn = src[0] != 0;
+
+    blendPixels (src, dst, 1, firstPixelAlpha);
+
+    int x = 1;
+
+    for (; x + block <= width; x += block)
+    {
+        juce::uint32 any = 0;
+
+        for (int i = 0; i < block; ++i)
+            any |= src[x + i];
+
+        if (any != 0)
+        {
+            blendPixels (src + x, dst + x, block, runAlpha);
+            drawn = true;
+        }
+    }
+
+    for (; x < width; ++x)
+    {
+        drawn = drawn || src[x] != 0;
+        blendPixels (src + x, dst + x, 1, runAlpha);
+    }
+
+    return drawn;
+}

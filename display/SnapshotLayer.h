@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The frozen snapshots as one picture, drawn once and copied on every paint while nothing
+    they depend on changes.
+
+    Each snapshot is seen through its opacity as a whole, as a transparency layer shows it: its
+    bars, curve and meters are drawn at full strength into a scratch image, which is then blended
+    onto the picture at the snapshot's opacity. The blend is JUCE's own pixel arithmetic (the
+    same a transparency layer uses, so the picture is the same to the bit), but it visits only
+    the pixels a snapshot drew and clears them as it goes: no layer is allocated or cleared whole
+    per snapshot, and a redraw while a ruler is dragged stays within a frame.
+*/
+class SnapshotLayer
+{
+public:
+    /** Draws one snapshot, at full strength, into a context scaled to logical coordinates. */
+    using SnapshotPainter = std::function<void (juce::Graphics&)>;
+
+    /** True when the picture was made for this key and needs no redraw. */
+    bool isCurrent (juce::uint64 key) const noexcept  { return image.isValid() && key == currentKey; }
+
+    /** Starts a new picture of pixelWidth x pixelHeight physical pixels, `scale` per logical one. */
+    void begin (int pixelWidth, int pixelHeight, float scale);
+
+    /** Adds one snapshot seen through `opacity` (0..1). */
+    void add (float opacity, const SnapshotPainter& paintSnapshot);
+
+    void finish (juce::uint64 key) noexcept  { currentKey = key; }
+
+    /** Copies the picture into a context of logical size w x h, one picture pixel per physical
+        pixel, from its first drawn row down. */
+    void drawTo (juce::Graphics&, float w, float h) const;
+
+    /** Blends `layer` onto `target` at `opacity` exactly as JUCE ends a transparency layer, skipping
+        the layer's empty pixels and clearing the drawn ones. Returns the first row that held a
+        drawn pixel (the height when none did). Both images are ARGB and of the same size. */
+    static int blendAndClear (juce::Image& layer, juce::Image& target, float opacity);
+
+private:
+    static bool blendRow (juce::uint32* src, juce::uint32* dst, int width, juce::uint32 firstPixelAlpha, juce::uint32 runAlpha) noexcept;
+
+    juce::Image image, scratch;
+    juce::uint64 currentKey = 0;
+    float pictureScale = 1.0f;
+    int firstRow = 0;
+};

@@ -1,0 +1,204 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/SavedStateReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Refusal = SavedStateReader::Refusal;
+
+    Refusal check (const std::string& text)  { return SavedStateReader::check (text.data(), text.size()); }
+
+    std::string nested (const std::string& tag, int depth)
+    {
+        std::string text;
+
+        for (int i = 0; i < depth; ++i)
+            text += "<" + tag + ">";
+
+        for (int i = 0; i < depth; ++i)
+            text += "</" + tag + ">";
+
+        return text;
+    }
+
+    /** The framework's binary wrapper around any text, parseable or not. */
+    juce::MemoryBlock wrap (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock save (QuillviewProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void populate (QuillviewProcessor& processor)
+    {
+        processor.annotations.addMeasurement (440.0f, "A & <b>");
+        auto* stroke = processor.annotations.addStroke ({ { 100.0f, -20.0f }, { 300.0f, -25.0f } });
+        stroke->caps = stroke->sourceCaps = { -10.0f, -12.0f };
+        processor.viewport.setFrequencyRange (50.0f, 5000.0f);
+    }
+}
+
+TEST (SavedStateReader, AcceptsTheXmlThisPluginWrites)
+{
+    const std::string accepted[] {
+        "<Quillview/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillview version=\"6\"/>",
+        " \r\n\t<Quillview a='1' b = \"2\" ></Quillview> \n",
+        "<Quillview note=\"&amp;&quot;&apos;&lt;&gt;&#13;&#x1F600;&#10;\"/>",
+        "<Quillview><Snapshot><S><SP freq=\"100\"/></S></Snapshot><PARAMS><PARAM id=\"tilt\" value=\"1\"/></PARAMS></Quillview>",
+        nested ("Q", SavedStateReader::maxDepth),
+        "<Quillview note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>",
+    };
+
+    for (const auto& text : accepted)
+        EXPECT_EQ (check (text), Refusal::none) << text.substr (0, 200);
+}
+
+TEST (SavedStateReader, RefusesWhatJuceCannotReadSafely)
+{
+    struct Case { std::string text; Refusal refusal; };
+
+    const Case cases[] {
+        // JUCE loops forever on a processing instruction in content followed by text.
+        { "<Quillview><Snapshot><?xml version=\"5.0\"?>M/></Snapshot></Quillview>", Refusal::processingInstruction },
+        { "<?xml version=\"1.0\"?><?other?><Quillview/>", Refusal::processingInstruction },
+        { "<Quillview/><?x?>", Refusal::processingInstruction },
+        { "<?xml version=\"1.0\"", Refusal::malformed },
+        // JUCE recurses once per level.
+        { nested ("Q", SavedStateReader::maxDepth + 1), Refusal::tooDeep },
+        { nested ("Snapshot", 100000), Refusal::tooDeep },
+        { "<Quillview><!-- note --></Quillview>", Refusal::declarationOrComment },
+        { "<Quillview><!-- never closed", Refusal::declarationOrComment },
+        { "<Quillview><![CDATA[ never closed", Refusal::declarationOrComment },
+        { "<!DOCTYPE q [<!ENTITY a \"&b;&b;&b;\"><!ENTITY b \"&c;&c;&c;\">]><Quillview note=\"&a;\"/>", Refusal::declarationOrComment },
+        { "<Quillview note=\"&a;\"/>", Refusal::badReference },
+        { "<Quillview note=\"&amp\"/>", Refusal::badReference },
+        { "<Quillview note=\"&#0;\"/>", Refusal::badReference },
+        { "<Quillview note=\"&#xD800;\"/>", Refusal::badReference },
+        { "<Quillview note=\"&#x110000;\"/>", Refusal::badReference },
+        { "<Quillview note=\"&#12a;\"/>", Refusal::badReference },
+        { "<Quillview note=\"&#x", Refusal::badReference },
+        { "<Quillview>M/></Quillview>", Refusal::textContent },
+        { "<Quillview note=\"a<b\"/>", Refusal::malformed },
+        { "<Quillview note=\"open/>", Refusal::malformed },
+        { "<Quillview a=\"1\"b=\"2\"/>", Refusal::malformed },
+        { "<Quillview note/>", Refusal::malformed },
+        { "<Quillview><Band></Quillview></Band>", Refusal::malformed },
+        { "<Quillview><Band>", Refusal::malformed },
+        { "<Quillview/><Quillview/>", Refusal::malformed },
+        { "< Quillview/>", Refusal::malformed },
+        { "", Refusal::malformed },
+        { "   ", Refusal::malformed },
+        { "<Quillview note=\"\xf0\x9f\"/>", Refusal::notUtf8 },
+        { "<Quillview note=\"\xc0\x80\"/>", Refusal::notUtf8 },
+        { "<Quillview note=\"\xed\xa0\x80\"/>", Refusal::notUtf8 },
+        { "<Quillview " + std::string (SavedStateReader::maxNameLength + 1, 'a') + "=\"1\"/>", Refusal::malformed },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (check (c.text), c.refusal) << c.text.substr (0, 200);
+
+    std::string manyNames = "<Quillview";
+
+    for (int i = 0; i < SavedStateReader::maxDistinctNames; ++i)
+        manyNames += " a" + std::to_string (i) + "=\"1\"";
+
+    EXPECT_EQ (check (manyNames + "/>"), Refusal::tooManyNames);
+
+    std::string repeatedNames = "<Quillview>";
+
+    for (int i = 0; i < 10000; ++i)
+        repeatedNames += "<Measurement id=\"x\" freq=\"1000\"/>";
+
+    EXPECT_EQ (check (repeatedNames + "</Quillview>"), Refusal::none);
+}
+
+TEST (SavedStateReader, HostileStatesLeaveTheProcessorUnchanged)
+{
+    QuillviewProcessor processor;
+    populate (processor);
+    const auto before = save (processor);
+
+    const std::string hostile[] {
+        "<Quillview><Snapshot><?xml version=\"5.0\"?>M/></Snapshot></Quillview>",
+        nested ("Quillview", 100000),
+        "<!DOCTYPE q [<!ENTITY a \"<Quillview/>\">]><Quillview>&a;</Quillview>",
+        "<Quillview><Measurement note=\"&#x",
+        "<Quillview><!--",
+        "<Quillview><Measurement freq=\"100\"/>text</Quillview>",
+    };
+
+    for (const auto& text : hostile)
+    {
+        const auto block = wrap (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (save (processor), before) << text.substr (0, 100);
+    }
+}
+
+TEST (SavedStateReader, EveryInputTheFuzzerFlaggedStaysHarmless)
+{
+    // Each file once crashed, hung or exhausted a load. Replaying them all on every run keeps
+    // a mended fault mended, whatever a random run happens to find.
+    const juce::File folder (juce::String (QUILLVIEW_FIXTURES_DIR) + "/state-regressions");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty()) << folder.getFullPathName();
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input));
+
+        QuillviewProcessor processor;
+        populate (processor);
+        processor.setStateInformation (input.getData(), (int) input.getSize());
+
+        // Whatever was kept must save and load back to the same state.
+        const auto saved = save (processor);
+        QuillviewProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (save (reloaded), saved) << file.getFileName();
+    }
+}
+
+TEST (SavedStateReader, ALargeDocumentSavesInOrderAndLoadsBack)
+{
+    // Thousands of children per element: saving builds them in order in linear time.
+    QuillviewProcessor original;
+
+    for (int i = 0; i < 20000; ++i)
+        original.annotations.measurements.add (std::make_unique<FrequencyMeasurement>())->freq = (float) (20 + i);
+
+    std::vector<StrokePoint> points;
+
+    for (int i = 0; i < 5000; ++i)
+        points.emplace_back (20.0f + (float) i, -(float) (i % 90));
+
+    auto* stroke = original.annotations.addStroke (points);
+    stroke->caps.assign (points.size(), 0.0f);
+    stroke->sourceCaps = stroke->caps;
+
+    const auto first = save (original);
+    QuillviewProcessor restored;
+    restored.setStateInformation (first.getData(), (int) first.getSize());
+
+    ASSERT_EQ (restored.annotations.measurements.size(), 20000);
+
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_EQ (restored.annotations.measurements[i]->freq, (float) (20 + i));
+
+    ASSERT_EQ (restored.annotations.strokes.size(), 1);
+    EXPECT_EQ (restored.annotations.strokes[0]->points, points);
+    EXPECT_EQ (save (restored), first);
+}
