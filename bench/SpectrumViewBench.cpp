@@ -61,42 +61,32 @@ namespace
         }
 
         /** Five snapshots, six meters, the FFT shown. The snapshots hold the live spectrum, or
-            with `snapshotOrder` a spectrum of that order of their own (pink-ish, with the
-            bin-to-bin scatter of a real capture), each a few dB apart. */
+            with `snapshotOrder` one captured from an analysis of that order (noise through the
+            real analyzer and the view's smoothing), each 4 dB below the one before. */
         void makeBusy (int snapshotOrder = 0)
         {
             processor.displayMode.fftVisible = true;
             auto& model = processor.annotations;
-            juce::Random random (11);
+            std::unique_ptr<Scene> source;
+
+            if (snapshotOrder > 0)
+                source = std::make_unique<Scene> (snapshotOrder, view->getWidth(), view->getHeight());
+
+            const auto& capturedView = source != nullptr ? *source->view : *view;
 
             for (int s = 0; s < 5; ++s)
             {
                 SnapshotCaptureData capture;
-                capture.fftMagnitudes = view->getSmoothedSpectrum();
-                capture.bandMagnitudes = view->getBandLevels();
-                capture.bandDrMin = view->getBandEnvelopeMin();
+                capture.fftMagnitudes = capturedView.getSmoothedSpectrum();
+                capture.bandMagnitudes = capturedView.getBandLevels();
+                capture.bandDrMin = capturedView.getBandEnvelopeMin();
                 capture.bandCount = 124;
-                capture.sampleRate = view->getBinMapping().sampleRate;
-                capture.fftSize = view->getBinMapping().fftSize;
+                capture.sampleRate = capturedView.getBinMapping().sampleRate;
+                capture.fftSize = capturedView.getBinMapping().fftSize;
 
-                if (snapshotOrder > 0)
-                {
-                    capture.fftSize = 4 << snapshotOrder;
-                    capture.fftMagnitudes.resize ((size_t) capture.fftSize / 2 + 1);
-
-                    for (size_t k = 0; k < capture.fftMagnitudes.size(); ++k)
-                    {
-                        const auto freq = juce::jmax (1.0, (double) k * capture.sampleRate / capture.fftSize);
-                        capture.fftMagnitudes[k] = (float) (-35.0 - 3.0 * std::log2 (freq / 1000.0) - 4.0 * s)
-                                                 - 12.0f * random.nextFloat();
-                    }
-
-                    for (size_t b = 0; b < capture.bandMagnitudes.size(); ++b)
-                    {
-                        capture.bandMagnitudes[b] = -30.0f - 4.0f * (float) s - 0.1f * (float) b;
-                        capture.bandDrMin[b] = capture.bandMagnitudes[b] - 8.0f - 6.0f * random.nextFloat();
-                    }
-                }
+                for (auto* values : { &capture.fftMagnitudes, &capture.bandMagnitudes, &capture.bandDrMin })
+                    for (auto& v : *values)
+                        v -= 4.0f * (float) s;
 
                 model.addSnapshot (std::move (capture))->opacity = s;
             }

@@ -113,6 +113,8 @@ namespace
                 break;
 
             default:    // as many different attribute names as fit
+                text = "<Quillview";
+
                 for (int i = 0; text.size() < size; ++i)
                     text += " a" + std::to_string (i) + "=\"1\"";
                 break;

@@ -564,10 +564,8 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
             // A column that spans bins takes the loudest, so no peak is lost when zoomed out.
             const auto first = juce::jlimit (0, size - 1, (int) std::floor (bLo));
             const auto end = juce::jlimit (first + 1, size, (int) std::ceil (bHi));
-            value = snapshotCurve ? dbFloor : spectrum[(size_t) first];
-
-            for (int k = first; k < end; ++k)
-                value = juce::jmax (value, spectrum[(size_t) k]);
+            value = maximumOf (spectrum.data() + first, (size_t) (end - first),
+                               snapshotCurve ? dbFloor : spectrum[(size_t) first]);
         }
         else
         {

@@ -271,6 +271,46 @@ TEST (HostedVst3, GivesBackARichStateByteForByte)
     EXPECT_EQ (findByName (*second, "Spectral Tilt")->getCurrentValueAsText(), "+4.5 dB/octave");
 }
 
+TEST (HostedVst3, DamagedStatesNeitherHangNorCrashTheHostAndChangeNothing)
+{
+    // The states that once hung the host (a processing instruction inside content followed by
+    // text) and crashed it (100 000 levels of nesting overflowed the parser's stack).
+    const auto wrapText = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    std::string deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep += "<Snapshot>";
+
+    const std::string damaged[] {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillview><Snapshot><?xml version=\"5.0\"?>M/></Snapshot></Quillview>",
+        "<Quillview>" + deep,
+    };
+
+    juce::PluginDescription description;
+    auto instance = load (bundles[0], description);
+    ASSERT_NE (instance, nullptr);
+
+    const auto rich = wrapForVst3Host (richPluginState());
+    instance->setStateInformation (rich.getData(), (int) rich.getSize());
+    const auto before = pluginStateOf (*instance);
+
+    for (const auto& text : damaged)
+    {
+        const auto block = wrapForVst3Host (wrapText (text));
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (pluginStateOf (*instance), before) << text.substr (0, 80);
+    }
+}
+
 TEST (HostedVst3, OpensItsEditorAtDefaultSizeAndOpensItAgainAfterClosing)
 {
     juce::PluginDescription description;
