@@ -4,6 +4,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedStateReader.h"
+#include "tests/support/StateBlocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,12 +127,7 @@ namespace
     void refuseHostile (benchmark::State& state)
     {
         const auto text = hostile ((int) state.range (0));
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        const auto block = out.getMemoryBlock();
+        const auto block = wrapStateText (text);
 
         QuillviewProcessor processor;
 

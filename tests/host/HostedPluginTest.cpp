@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessagePump.h"
+#include "tests/support/StateBlocks.h"
 
 namespace
 {
@@ -275,16 +276,6 @@ TEST (HostedVst3, DamagedStatesNeitherHangNorCrashTheHostAndChangeNothing)
 {
     // The states that once hung the host (a processing instruction inside content followed by
     // text) and crashed it (100 000 levels of nesting overflowed the parser's stack).
-    const auto wrapText = [] (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
-
     std::string deep;
 
     for (int i = 0; i < 100000; ++i)
@@ -305,7 +296,7 @@ TEST (HostedVst3, DamagedStatesNeitherHangNorCrashTheHostAndChangeNothing)
 
     for (const auto& text : damaged)
     {
-        const auto block = wrapForVst3Host (wrapText (text));
+        const auto block = wrapForVst3Host (wrapStateText (text));
         instance->setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (pluginStateOf (*instance), before) << text.substr (0, 80);
     }

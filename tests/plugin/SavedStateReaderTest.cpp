@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedStateReader.h"
+#include "tests/support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,6 @@ namespace
             text += "</" + tag + ">";
 
         return text;
-    }
-
-    /** The framework's binary wrapper around any text, parseable or not. */
-    juce::MemoryBlock wrap (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
     }
 
     juce::MemoryBlock save (QuillviewProcessor& processor)
@@ -141,7 +131,7 @@ TEST (SavedStateReader, HostileStatesLeaveTheProcessorUnchanged)
 
     for (const auto& text : hostile)
     {
-        const auto block = wrap (text);
+        const auto block = wrapStateText (text);
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (save (processor), before) << text.substr (0, 100);
     }
