@@ -12,7 +12,9 @@
 #endif
 
 #if QUILLVIEW_ASAN
- #include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (declared here: GCC does not install its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
 #endif
 
 namespace
