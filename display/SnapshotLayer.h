@@ -10,7 +10,7 @@
     onto the picture at the snapshot's opacity. The blend is JUCE's own pixel arithmetic (the
     same a transparency layer uses, so the picture is the same to the bit), but it visits only
     the pixels a snapshot drew and clears them as it goes: no layer is allocated or cleared whole
-    per snapshot, and a redraw while a ruler is dragged stays within a frame.
+    per snapshot, so a redraw costs little more than drawing the snapshots' bars and curves.
 */
 class SnapshotLayer
 {
