@@ -170,6 +170,13 @@ void SpectrumComponent::setHoldFreeze (bool shouldHold)
     repaint();
 }
 
+void SpectrumComponent::resetTraces()
+{
+    std::fill (smoothedSpectrum.begin(), smoothedSpectrum.end(), SpectrumAnalyzer::dbFloor);
+    std::fill (peakSpectrum.begin(), peakSpectrum.end(), SpectrumAnalyzer::dbFloor);
+    repaint();
+}
+
 void SpectrumComponent::viewportRangeChanged()        { updateFFTOrder(); }
 void SpectrumComponent::spectrumDisplayModeChanged()  { repaint(); }
 void SpectrumComponent::resized()                     { updateFFTOrder(); }

@@ -53,6 +53,8 @@ public:
     void resumeRendering();
     void setEnvelopeDecaySeconds (float seconds);
     void setHoldFreeze (bool shouldHold);
+    /** Drops the smoothed trace and the peak overlay to the floor, so a new source starts clean. */
+    void resetTraces();
     bool isHoldFrozen() const noexcept   { return holdFreeze; }
 
     void viewportRangeChanged() override;

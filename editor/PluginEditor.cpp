@@ -16,6 +16,7 @@ namespace
 QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     : AudioProcessorEditor (p),
       processor (p),
+      toolbars (p.displayMode),
       spectrum (p.mainAnalyzer, p.viewport, p.displayMode, p.annotations, p.rightAnalyzer, p.analysisSource, p.tiltDbPerOctave),
       grid (p.viewport, p.displayMode),
       frequencyRuler (RangeSelector::Orientation::Horizontal, p.viewport, 17.0f, 24000.0f, true),
@@ -31,6 +32,13 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     addAndMakeVisible (grid);
     addAndMakeVisible (frequencyRuler);
     addAndMakeVisible (dbRuler);
+    addAndMakeVisible (toolbars);
+
+    wireToolbars();
+
+    toolbars.setSelectedSource (processor.analysisSource.load());
+    toolbars.refreshSourceAvailability();
+    addChildComponent (helpTip);
 
     processor.displayMode.addListener (this);
     processor.viewport.addListener (this);
@@ -41,10 +49,16 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     rebuildDbLabels();
     analyzerOptionsChanged (false, false, false);
     monitoringChanged();
+    annotationsChanged();
 }
 
 QuillviewEditor::~QuillviewEditor()
 {
+    // A cog still held when the window closes ends its host gesture here.
+    for (const auto choice : { QuillviewProcessor::Choice::bandResolution, QuillviewProcessor::Choice::drWindow,
+                               QuillviewProcessor::Choice::tilt })
+        processor.endChoiceGesture (choice);
+
     processor.optionsListeners.remove (this);
     processor.viewport.removeListener (this);
     processor.displayMode.removeListener (this);
@@ -92,10 +106,12 @@ void QuillviewEditor::layoutChrome()
 {
     const auto w = getWidth(), h = getHeight();
 
-    // The toolbar strips on both sides; every clamp uses min, so a window narrower than the
-    // chrome leaves an inner width of zero, never a negative one.
-    const auto right = juce::jmin (w, toolbarStripWidth);
-    const auto left = juce::jmin (w - right, toolbarStripWidth);
+    toolbars.setBounds (0, 0, w, h);
+
+    // Every clamp uses min, so a window narrower than the chrome leaves an inner width of zero,
+    // never a negative one.
+    const auto right = juce::jmin (w, toolbars.rightThickness());
+    const auto left = juce::jmin (w - right, toolbars.leftThickness());
     const auto inner = w - right - left;
 
     const auto rulerWidth = juce::jmin (inner, dbRulerWidth);
@@ -107,6 +123,8 @@ void QuillviewEditor::layoutChrome()
     spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, h - rulerHeight };
     spectrum.setBounds (spectrumArea);
     grid.setBounds (spectrumArea);
+
+    helpTip.setVisible (false);
 }
 
 void QuillviewEditor::rebuildDomeTexture()
@@ -231,13 +249,98 @@ void QuillviewEditor::spectrumDisplayModeChanged()
     rebuildHzLabels();
 }
 
-void QuillviewEditor::analyzerOptionsChanged (bool, bool, bool)
+void QuillviewEditor::analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged)
 {
-    const auto index = (size_t) processor.getDrWindowIndex();
-    spectrum.setEnvelopeDecaySeconds (AnalyzerOptions::drWindows[index].seconds);
+    const auto window = juce::jlimit (0, (int) AnalyzerOptions::drWindows.size() - 1, processor.getDrWindowIndex());
+    spectrum.setEnvelopeDecaySeconds (AnalyzerOptions::drWindows[(size_t) window].seconds);
+
+    toolbars.setDrWindowIndex (processor.getDrWindowIndex());
+    toolbars.setTiltIndex (processor.getTiltIndex());
+
+    // A change from the host or a controller turns its wheel into view for a moment.
+    if (bandResolutionChanged)  toolbars.noteBandResolutionTouched();
+    if (drWindowChanged)        toolbars.noteDrWindowTouched();
+    if (tiltChanged)            toolbars.noteTiltTouched();
+}
+
+void QuillviewEditor::monitoringChanged()
+{
+    toolbars.setMonitoringEnabled (processor.isMonitoringEnabled());
 }
 
 void QuillviewEditor::annotationsChanged()
 {
     spectrum.repaint();
+
+    const auto& model = processor.annotations;
+    toolbars.setSidebarCounts ((int) (model.measurements.size() + model.strokes.size()), (int) model.snapshots.size());
+}
+
+//==============================================================================
+bool QuillviewEditor::isInputMono() const
+{
+    if (processor.getBusCount (true) == 0)
+        return false;
+
+    const auto* input = processor.getBus (true, 0);
+    return input != nullptr && input->getNumberOfChannels() == 1;
+}
+
+void QuillviewEditor::wireToolbars()
+{
+    using Setting = AnalyzerToolbars::Setting;
+    using Choice = QuillviewProcessor::Choice;
+
+    toolbars.onBandResolutionChanged = [this] (int i) { processor.setBandResolutionIndex (i); };
+    toolbars.onDrWindowChanged = [this] (int i) { processor.setDrWindowIndex (i); };
+    toolbars.onTiltChanged = [this] (int i) { processor.setTiltIndex (i); };
+
+    toolbars.onSettingGesture = [this] (Setting setting, bool started)
+    {
+        const auto choice = setting == Setting::drWindow ? Choice::drWindow
+                          : setting == Setting::tilt     ? Choice::tilt
+                                                         : Choice::bandResolution;
+        if (started)
+            processor.beginChoiceGesture (choice);
+        else
+            processor.endChoiceGesture (choice);
+    };
+
+    toolbars.onHoldChanged = [this] (bool on) { spectrum.setHoldFreeze (on); };
+    toolbars.onMonitoringChanged = [this] (bool on) { processor.setMonitoringFromGui (on); };
+
+    toolbars.onSourceChanged = [this] (AnalysisSource source)
+    {
+        processor.analysisSource.store (source);
+        spectrum.resetTraces();
+    };
+
+    toolbars.isInputMono = [this] { return isInputMono(); };
+
+    toolbars.onToolHover = [this] (juce::Component& anchor, const juce::String& title, const juce::String& text)
+    {
+        showHelpTip (anchor, title, text);
+    };
+
+    toolbars.onToolHoverEnd = [this] { helpTip.setVisible (false); };
+}
+
+void QuillviewEditor::showHelpTip (juce::Component& anchor, const juce::String& title, const juce::String& text)
+{
+    helpTip.setContent (title, text);
+
+    const auto r = getLocalArea (&anchor, anchor.getLocalBounds());
+    const auto tipHeight = helpTip.recommendedHeight (helpTipWidth);
+    const auto w = getWidth(), h = getHeight();
+
+    // Beside the anchor, on the side facing the middle of the window, and 4 px inside it.
+    auto x = r.getX() + r.getWidth() / 2 < w / 2 ? r.getRight() + 10 : r.getX() - 250;
+    x = juce::jlimit (4, juce::jmax (4, juce::jmax (w, 248) - 244), x);
+
+    auto y = r.getY() + r.getHeight() / 2 - tipHeight / 2;
+    y = juce::jmin (juce::jmax (y, 4), juce::jmax (h - tipHeight, 8) - 4);
+
+    helpTip.setBounds (x, y, helpTipWidth, tipHeight);
+    helpTip.setVisible (true);
+    helpTip.toFront (false);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "controls/AnalyzerToolbars.h"
+#include "controls/ToolHelpTip.h"
 #include "display/FrequencyGrid.h"
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
@@ -25,7 +27,7 @@ public:
     static constexpr int defaultWidth = 900, defaultHeight = 568;
     static constexpr int minimumWidth = 600, minimumHeight = 401;
     static constexpr int maximumWidth = 1800, maximumHeight = 1068;
-    static constexpr int toolbarStripWidth = 36;
+    static constexpr int helpTipWidth = 240;
     static constexpr int dbRulerWidth = 28;
     static constexpr int frequencyRulerHeight = 34;
     static constexpr int resizeSettleMs = 150;
@@ -38,6 +40,8 @@ public:
     void rebuildHzLabels();
     void rebuildDbLabels();
 
+    AnalyzerToolbars& getToolbars() noexcept            { return toolbars; }
+    ToolHelpTip& getHelpTip() noexcept                  { return helpTip; }
     SpectrumComponent& getSpectrumView() noexcept       { return spectrum; }
     FrequencyGrid& getGrid() noexcept                   { return grid; }
     RangeSelector& getFrequencyRuler() noexcept         { return frequencyRuler; }
@@ -56,14 +60,21 @@ private:
     void spectrumDisplayModeChanged() override;
     void viewportRangeChanged() override {}
     void analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged) override;
-    void monitoringChanged() override {}
+    void monitoringChanged() override;
     void annotationsChanged() override;
 
+    void wireToolbars();
+    void showHelpTip (juce::Component& anchor, const juce::String& title, const juce::String& text);
+    bool isInputMono() const;
+
     QuillviewProcessor& processor;
+    AnalyzerToolbars toolbars;
     SpectrumComponent spectrum;
     FrequencyGrid grid;
     RangeSelector frequencyRuler;
     RangeSelector dbRuler;
+
+    ToolHelpTip helpTip;
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;

@@ -114,9 +114,62 @@ void QuillviewProcessor::writeChoiceIndex (juce::StringRef id, int index, int co
     // Marked before the host hears of it, so the parameterChanged that follows sees no change
     // and the editor shows "touched" feedback only for changes from elsewhere.
     markGuiWrite (id, index);
+
+    const auto* open = id == ParameterIds::bandResolution ? &choiceGestureOpen[(size_t) Choice::bandResolution]
+                     : id == ParameterIds::drWindow       ? &choiceGestureOpen[(size_t) Choice::drWindow]
+                     : id == ParameterIds::tilt           ? &choiceGestureOpen[(size_t) Choice::tilt]
+                                                          : nullptr;
+
+    if (open != nullptr && *open)
+    {
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+        return;
+    }
+
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
     parameter->endChangeGesture();
+}
+
+namespace
+{
+    const juce::String& choiceParameterId (QuillviewProcessor::Choice choice)
+    {
+        switch (choice)
+        {
+            case QuillviewProcessor::Choice::drWindow:  return ParameterIds::drWindow;
+            case QuillviewProcessor::Choice::tilt:      return ParameterIds::tilt;
+            case QuillviewProcessor::Choice::bandResolution:
+            default:                                    return ParameterIds::bandResolution;
+        }
+    }
+}
+
+void QuillviewProcessor::beginChoiceGesture (Choice choice)
+{
+    auto& open = choiceGestureOpen[(size_t) choice];
+
+    if (open)
+        return;
+
+    if (auto* parameter = parameters.getParameter (choiceParameterId (choice)))
+    {
+        parameter->beginChangeGesture();
+        open = true;
+    }
+}
+
+void QuillviewProcessor::endChoiceGesture (Choice choice)
+{
+    auto& open = choiceGestureOpen[(size_t) choice];
+
+    if (! open)
+        return;
+
+    open = false;
+
+    if (auto* parameter = parameters.getParameter (choiceParameterId (choice)))
+        parameter->endChangeGesture();
 }
 
 void QuillviewProcessor::markGuiWrite (juce::StringRef id, int index)

@@ -38,6 +38,13 @@ public:
     void setDrWindowIndex (int index);
     void setTiltIndex (int index);
     void writeChoiceIndex (juce::StringRef id, int index, int count);
+
+    /** Message thread. While a control is held, its changes go to the host inside one gesture,
+        so a host recording in touch mode sees one pass rather than one gesture per step. */
+    enum class Choice { bandResolution, drWindow, tilt };
+    void beginChoiceGesture (Choice);
+    void endChoiceGesture (Choice);
+    bool isChoiceGestureOpen (Choice c) const noexcept   { return choiceGestureOpen[(size_t) c]; }
     void markGuiWrite (juce::StringRef id, int index);
 
     bool isMonitoringEnabled() const;
@@ -115,6 +122,7 @@ private:
     void resetChangeTracking();
 
     std::atomic<bool> notificationRequested { false };
+    std::array<bool, 3> choiceGestureOpen {};
     NotificationPoller notificationPoller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewProcessor)

@@ -7,6 +7,8 @@ set -euo pipefail
 JUCE_VERSION="8.0.6+ds-2"
 CACHE_DIR="${QUILLVIEW_CACHE:-${HOME:-/root}/.cache/quillview}"
 JUCE_DIR="$CACHE_DIR/juce-8.0.6"
+HEROICONS_VERSION="2.2.0"
+HEROICONS_DIR="$CACHE_DIR/heroicons-$HEROICONS_VERSION"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev
@@ -27,6 +29,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "bootstrap: installing ${missing[*]}"
   "${SUDO[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The outline icons of the toolbars: the published Heroicons set (MIT), from the npm registry
+# with the machine's own npm client. The build embeds the SVG files it needs from here.
+if [ -f "$HEROICONS_DIR/node_modules/heroicons/24/outline/pencil.svg" ]; then
+  echo "bootstrap: heroicons $HEROICONS_VERSION already in $HEROICONS_DIR"
+else
+  if ! command -v npm >/dev/null; then
+    echo "bootstrap: installing Debian's npm client"
+    "${SUDO[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q npm
+  fi
+  rm -rf "$HEROICONS_DIR.partial"
+  mkdir -p "$HEROICONS_DIR.partial"
+  npm install --prefix "$HEROICONS_DIR.partial" --no-save --no-package-lock --ignore-scripts \
+      "heroicons@$HEROICONS_VERSION"
+  rm -rf "$HEROICONS_DIR"
+  mv "$HEROICONS_DIR.partial" "$HEROICONS_DIR"
+  echo "bootstrap: heroicons ready in $HEROICONS_DIR"
 fi
 
 if [ -f "$JUCE_DIR/CMakeLists.txt" ]; then

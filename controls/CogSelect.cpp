@@ -1,0 +1,213 @@
+#include "controls/CogSelect.h"
+
+CogSelect::CogSelect (LedToolButton& b, int n)
+    : button (b),
+      numOptions (juce::jmax (1, n))
+{
+    wheel.setNumDetents (numOptions);
+    wheel.onDetentChanged = [this] (int detent) { applyIndex (detent); };
+    wheel.onInteraction = [this] { engageAndRefresh(); };
+
+    button.onClick = [this]
+    {
+        pinned = ! pinned;
+        refreshFade();
+    };
+
+    button.addMouseListener (this, false);
+}
+
+CogSelect::~CogSelect()
+{
+    stopTimer();
+    button.removeMouseListener (this);
+    button.onClick = nullptr;
+    button.setIlluminated (false);
+
+    if (wheelHost != nullptr)
+        wheelHost->removeChildComponent (&wheel);
+}
+
+void CogSelect::attachWheelTo (juce::Component& host)
+{
+    wheelHost = &host;
+    host.addChildComponent (wheel);
+    wheel.toBack();
+    layout();
+}
+
+void CogSelect::layout()
+{
+    if (wheelHost == nullptr)
+        return;
+
+    if (! button.getBounds().isEmpty())
+        wheel.positionOver (wheelHost->getLocalPoint (button.getParentComponent(), button.getBounds().getCentre()));
+
+    if (! button.isShowing())
+        dismiss();
+}
+
+void CogSelect::dismiss()
+{
+    pinned = pressed = false;
+    wheel.releasePose();
+    stopTimer();
+    refreshFade();
+}
+
+void CogSelect::setWheelFactory (GlyphFactory factory)
+{
+    wheel.setWheelFactory (std::move (factory));
+}
+
+void CogSelect::setLabel (const juce::String& text, CogWheel::Side side)
+{
+    wheel.setLabel (text);
+    wheel.setLabelSide (side);
+}
+
+void CogSelect::setValueLabels (const juce::StringArray& labels, CogWheel::Side side)
+{
+    valueLabels = labels;
+    wheel.setLabelSide (side);
+
+    if (juce::isPositiveAndBelow (index, valueLabels.size()))
+        wheel.setLabel (valueLabels[index]);
+}
+
+void CogSelect::setDragDirection (DragDirection direction)
+{
+    dragDirection = direction;
+    wheel.inverted = direction == DragDirection::upDecreases;
+}
+
+void CogSelect::setNumOptions (int n)
+{
+    n = juce::jmax (1, n);
+
+    if (n == numOptions)
+        return;
+
+    numOptions = n;
+    wheel.setNumDetents (n);
+    applyIndex (juce::jlimit (0, numOptions - 1, index));
+}
+
+void CogSelect::applyIndex (int newIndex)
+{
+    newIndex = juce::jlimit (0, numOptions - 1, newIndex);
+
+    if (newIndex == index)
+        return;
+
+    index = newIndex;
+    wheel.setDetent (index, juce::dontSendNotification);
+
+    if (juce::isPositiveAndBelow (index, valueLabels.size()))
+        wheel.setLabel (valueLabels[index]);
+
+    if (onChange)
+        onChange (index);
+}
+
+void CogSelect::setIndex (int newIndex)
+{
+    applyIndex (newIndex);
+}
+
+void CogSelect::noteExternalTouch()
+{
+    startTimer (externalTouchMs);
+    refreshFade();
+}
+
+bool CogSelect::isHeld() const
+{
+    return pinned || pressed || isTimerRunning() || wheel.isPosed();
+}
+
+void CogSelect::refreshFade()
+{
+    const auto held = isHeld();
+    button.setIlluminated (held);
+    wheel.setFadeTarget (held);
+    updateGesture();
+}
+
+void CogSelect::updateGesture()
+{
+    const auto handOn = pressed || wheel.isPosed();
+
+    if (handOn == inGesture)
+        return;
+
+    inGesture = handOn;
+
+    if (onGesture)
+        onGesture (handOn);
+}
+
+void CogSelect::engageAndRefresh()
+{
+    if (wheel.isPosed() && onEngage)
+        onEngage();
+
+    refreshFade();
+}
+
+void CogSelect::timerCallback()
+{
+    stopTimer();
+    refreshFade();
+}
+
+//==============================================================================
+void CogSelect::mouseDown (const juce::MouseEvent& e)
+{
+    pressed = true;
+    dragMoved = false;
+    pressY = e.position.y;
+    wheel.claimPose();
+    pressRotation = wheel.getRotation();
+    refreshFade();
+}
+
+void CogSelect::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! pressed || numOptions < 2)
+        return;
+
+    const auto travel = pressY - e.position.y;
+
+    if (! dragMoved && std::abs (travel) < (float) dragThreshold)
+        return;
+
+    dragMoved = true;
+    button.suppressNextClick = true;
+    const auto sign = dragDirection == DragDirection::upIncreases ? 1.0f : -1.0f;
+    wheel.setRotation (pressRotation + travel * degreesPerPixel * sign);
+}
+
+void CogSelect::mouseUp (const juce::MouseEvent&)
+{
+    if (! pressed)
+        return;
+
+    pressed = false;
+    wheel.releasePose();
+    refreshFade();
+}
+
+void CogSelect::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& details)
+{
+    if (numOptions < 2)
+        return;
+
+    if (onEngage)
+        onEngage();
+
+    wheel.turnByScroll (details.deltaY);
+    startTimer (externalTouchMs);
+    refreshFade();
+}
