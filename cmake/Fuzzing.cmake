@@ -10,22 +10,7 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QUILLVIEW_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
 endif()
 
-add_executable(QuillviewStateFuzzer
-    tests/fuzz/StateFuzzer.cpp
-    model/AnnotationModel.cpp
-    model/FloatArrayText.cpp
-    model/PointScaling.cpp
-    plugin/AnalyzerOptions.cpp
-    plugin/PluginProcessor.cpp
-    plugin/SavedStateReader.cpp
-    plugin/SpectrumAnalyzer.cpp
-    plugin/SpectrumDisplayMode.cpp
-    plugin/ViewportRange.cpp
-    editor/PluginEditor.cpp
-    display/FrequencyGrid.cpp
-    display/RangeSelector.cpp
-    display/SnapshotLayer.cpp
-    display/SpectrumComponent.cpp)
+add_executable(QuillviewStateFuzzer tests/fuzz/StateFuzzer.cpp ${QUILLVIEW_SOURCES})
 target_include_directories(QuillviewStateFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewStateFuzzer PRIVATE
     JUCE_WEB_BROWSER=0
@@ -39,5 +24,6 @@ target_link_options(QuillviewStateFuzzer PRIVATE -fsanitize=fuzzer,address)
 target_link_libraries(QuillviewStateFuzzer PRIVATE
     juce::juce_audio_processors
     juce::juce_dsp
+    juce::juce_animation
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     Quillview::fftw3f)
