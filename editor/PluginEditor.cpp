@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "controls/ToolbarTokens.h"
+#include "model/PointScaling.h"
 
 namespace
 {
@@ -19,8 +20,11 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
       toolbars (p.displayMode),
       spectrum (p.mainAnalyzer, p.viewport, p.displayMode, p.annotations, p.rightAnalyzer, p.analysisSource, p.tiltDbPerOctave),
       grid (p.viewport, p.displayMode),
+      annotationLayer (p.annotations, p.viewport),
+      notePopover (p.annotations),
       frequencyRuler (RangeSelector::Orientation::Horizontal, p.viewport, 17.0f, 24000.0f, true),
-      dbRuler (RangeSelector::Orientation::Vertical, p.viewport, -125.0f, 20.0f, false)
+      dbRuler (RangeSelector::Orientation::Vertical, p.viewport, -125.0f, 20.0f, false),
+      bubbleLayer (p.annotations, p.viewport, p.displayMode)
 {
     setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
@@ -30,11 +34,17 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     // Back to front.
     addAndMakeVisible (spectrum);
     addAndMakeVisible (grid);
+    addAndMakeVisible (annotationLayer);
     addAndMakeVisible (frequencyRuler);
     addAndMakeVisible (dbRuler);
+    frequencyRuler.addMouseListener (this, false);
+    dbRuler.addMouseListener (this, false);
+    addAndMakeVisible (bubbleLayer);
     addAndMakeVisible (toolbars);
+    addChildComponent (notePopover);
 
     wireToolbars();
+    wireAnnotationEditing();
 
     toolbars.setSelectedSource (processor.analysisSource.load());
     toolbars.refreshSourceAvailability();
@@ -54,6 +64,9 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
 QuillviewEditor::~QuillviewEditor()
 {
+    frequencyRuler.removeMouseListener (this);
+    dbRuler.removeMouseListener (this);
+
     // A cog still held when the window closes ends its host gesture here.
     for (const auto choice : { QuillviewProcessor::Choice::bandResolution, QuillviewProcessor::Choice::drWindow,
                                QuillviewProcessor::Choice::tilt })
@@ -123,6 +136,10 @@ void QuillviewEditor::layoutChrome()
     spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, h - rulerHeight };
     spectrum.setBounds (spectrumArea);
     grid.setBounds (spectrumArea);
+    annotationLayer.setBounds (spectrumArea);
+
+    // The bubbles straddle the frequency ruler, overhanging it so a bubble at either end shows whole.
+    bubbleLayer.setBounds (left + rulerWidth - 42, h - rulerHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
 
     helpTip.setVisible (false);
 }
@@ -247,6 +264,12 @@ void QuillviewEditor::rebuildDbLabels()
 void QuillviewEditor::spectrumDisplayModeChanged()
 {
     rebuildHzLabels();
+    annotationLayer.reconcilePerBandStrokes();
+}
+
+void QuillviewEditor::mouseDown (const juce::MouseEvent&)
+{
+    annotationLayer.clearSelection();
 }
 
 void QuillviewEditor::analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged)
@@ -271,6 +294,7 @@ void QuillviewEditor::monitoringChanged()
 void QuillviewEditor::annotationsChanged()
 {
     spectrum.repaint();
+    syncToolbarToSelection();
 
     const auto& model = processor.annotations;
     toolbars.setSidebarCounts ((int) (model.measurements.size() + model.strokes.size()), (int) model.snapshots.size());
@@ -343,4 +367,210 @@ void QuillviewEditor::showHelpTip (juce::Component& anchor, const juce::String& 
     helpTip.setBounds (x, y, helpTipWidth, tipHeight);
     helpTip.setVisible (true);
     helpTip.toFront (false);
+}
+
+//==============================================================================
+namespace
+{
+    template <typename Record>
+    Record* findRecord (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
+    {
+        if (id.isNull())
+            return nullptr;
+
+        for (auto* r : records)
+            if (r->id == id)
+                return r;
+
+        return nullptr;
+    }
+}
+
+FreehandStroke* QuillviewEditor::selectedStroke() const
+{
+    return findRecord (processor.annotations.strokes, annotationLayer.getSelectedStrokeId());
+}
+
+FrequencyMeasurement* QuillviewEditor::selectedMeasurement() const
+{
+    return findRecord (processor.annotations.measurements, annotationLayer.getSelectedMeasurementId());
+}
+
+AnnotationSnapshot* QuillviewEditor::selectedSnapshot() const
+{
+    return findRecord (processor.annotations.snapshots, annotationLayer.getSelectedSnapshotId());
+}
+
+void QuillviewEditor::syncToolbarToSelection()
+{
+    if (auto* stroke = selectedStroke())
+        toolbars.setSelectedStroke (stroke);
+    else if (auto* meter = selectedMeasurement())
+        toolbars.setSelectedMeasurement (meter);
+    else if (auto* snapshot = selectedSnapshot())
+        toolbars.setSelectedSnapshot (snapshot);
+    else
+        toolbars.clearAnnotationSelection();
+}
+
+void QuillviewEditor::toggleNote()
+{
+    const auto anchor = annotationLayer.getBounds().getCentre();
+    const auto area = annotationLayer.getBounds();
+
+    if (auto* stroke = selectedStroke())
+    {
+        if (notePopover.isShowingForStroke (stroke->id))
+            notePopover.hide();
+        else
+            notePopover.showForStroke (stroke, anchor, area);
+    }
+    else if (auto* meter = selectedMeasurement())
+    {
+        if (notePopover.isShowingForMeasurement (meter->id))
+            notePopover.hide();
+        else
+            notePopover.showForMeasurement (meter, anchor, area);
+    }
+    else if (auto* snapshot = selectedSnapshot())
+    {
+        if (notePopover.isShowingForSnapshot (snapshot->id))
+            notePopover.hide();
+        else
+            notePopover.showForSnapshot (snapshot, anchor, area);
+    }
+
+    syncToolbarToSelection();
+}
+
+void QuillviewEditor::deleteSelected()
+{
+    auto& model = processor.annotations;
+
+    if (auto* stroke = selectedStroke())
+    {
+        const auto id = stroke->id;
+        model.pushUndoState();
+        model.removeStroke (id);
+    }
+    else if (auto* meter = selectedMeasurement())
+    {
+        const auto id = meter->id;
+        model.pushUndoState();
+        model.removeMeasurement (id);
+    }
+    else if (auto* snapshot = selectedSnapshot())
+    {
+        const auto id = snapshot->id;
+        model.pushUndoState();
+        model.removeSnapshot (id);
+    }
+    else
+    {
+        return;
+    }
+
+    notePopover.hide();
+    annotationLayer.clearSelection();
+}
+
+void QuillviewEditor::wireAnnotationEditing()
+{
+    auto& model = processor.annotations;
+
+    bubbleLayer.onEditMeasurementNote = [this] (FrequencyMeasurement* meter, juce::Point<int> anchor)
+    {
+        notePopover.showForMeasurement (meter, anchor, bubbleLayer.getBounds());
+        syncToolbarToSelection();
+    };
+    bubbleLayer.onSelectMeasurement = [this] (const juce::Uuid& id) { annotationLayer.selectMeasurement (id); };
+
+    annotationLayer.onEditMeasurementNote = [this] (FrequencyMeasurement* meter, juce::Point<int> anchor)
+    {
+        notePopover.showForMeasurement (meter, anchor, annotationLayer.getBounds());
+        syncToolbarToSelection();
+    };
+    annotationLayer.onEditBandNote = [this] (AnnotationBand* band, juce::Point<int> anchor)
+    {
+        notePopover.showForBand (band, anchor, annotationLayer.getBounds());
+        syncToolbarToSelection();
+    };
+    annotationLayer.onEditStrokeNote = [this] (FreehandStroke* stroke, juce::Point<int> anchor)
+    {
+        notePopover.showForStroke (stroke, anchor, annotationLayer.getBounds());
+        syncToolbarToSelection();
+    };
+    annotationLayer.onEditSnapshotNote = [this] (AnnotationSnapshot* snapshot, juce::Point<int> anchor)
+    {
+        notePopover.showForSnapshot (snapshot, anchor, annotationLayer.getBounds());
+        syncToolbarToSelection();
+    };
+
+    annotationLayer.onAnyMouseDown = [this] { toolbars.dismissAllCogs(); };
+    annotationLayer.onSelectionChanged = [this] { syncToolbarToSelection(); };
+    annotationLayer.getHostTimeSeconds = [this] { return processor.hostTimeSeconds.load(); };
+    annotationLayer.readMeterAt = [this] (float freq, float& level, float& drMin, float& drMax)
+    {
+        return spectrum.readMeter (freq, level, drMin, drMax);
+    };
+    annotationLayer.bandDanceDataAt = [this] (float freq, float& level, float& activity, float& drMin, float& drMax)
+    {
+        return spectrum.getBandDanceData (freq, level, activity, drMin, drMax);
+    };
+    annotationLayer.getVisibleBandCount = [this] { return processor.displayMode.bandsVisible ? processor.displayMode.bandCount : 0; };
+    annotationLayer.getBandCount = [this] { return processor.displayMode.bandCount; };
+
+    notePopover.onDismissed = [this] { annotationLayer.clearSelection(); };
+
+    toolbars.onToolChanged = [this] (ToolMode mode) { annotationLayer.setToolMode (mode); };
+
+    // The cogs of the selected annotation change it in place; the undo step was taken when
+    // the user took hold of the cog.
+    toolbars.onAnnotationEditStarted = [&model] { model.pushUndoState(); };
+
+    toolbars.onStrokeColourChanged = [this, &model] (int i)
+    {
+        if (auto* stroke = selectedStroke())
+        {
+            stroke->colour = AnnotationModel::getPaletteColour (i);
+            model.annotationsUpdated();
+        }
+    };
+    toolbars.onStrokePointsChanged = [this, &model] (int i)
+    {
+        if (auto* stroke = selectedStroke())
+        {
+            stroke->pointScale = i;
+            applyPointScale (*stroke, processor.displayMode.bandCount);
+            model.annotationsUpdated();
+        }
+    };
+    toolbars.onMeasurementColourChanged = [this, &model] (int i)
+    {
+        if (auto* meter = selectedMeasurement())
+        {
+            meter->colour = AnnotationModel::getPaletteColour (i);
+            model.annotationsUpdated();
+        }
+    };
+    toolbars.onSnapshotOpacityChanged = [this, &model] (int i)
+    {
+        model.setSnapshotOpacityIndex (annotationLayer.getSelectedSnapshotId(), i);
+    };
+    toolbars.onSnapshotColourChanged = [this, &model] (int i)
+    {
+        model.setSnapshotColour (annotationLayer.getSelectedSnapshotId(), AnnotationModel::getPaletteColour (i));
+    };
+
+    toolbars.onNoteToggled = [this] { toggleNote(); };
+    toolbars.isNoteOpen = [this]
+    {
+        const auto* stroke = selectedStroke();
+        const auto* meter = selectedMeasurement();
+        const auto* snapshot = selectedSnapshot();
+        return (stroke != nullptr && notePopover.isShowingForStroke (stroke->id))
+            || (meter != nullptr && notePopover.isShowingForMeasurement (meter->id))
+            || (snapshot != nullptr && notePopover.isShowingForSnapshot (snapshot->id));
+    };
+    toolbars.onDeleteSelected = [this] { deleteSelected(); };
 }

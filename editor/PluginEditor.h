@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "annotation/AnnotationLayer.h"
+#include "annotation/MeasurementBubbleLayer.h"
+#include "annotation/NotePopover.h"
 #include "controls/AnalyzerToolbars.h"
 #include "controls/ToolHelpTip.h"
 #include "display/FrequencyGrid.h"
@@ -34,6 +37,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     void layoutChrome();
     void rebuildDomeTexture();
@@ -43,6 +47,12 @@ public:
     AnalyzerToolbars& getToolbars() noexcept            { return toolbars; }
     ToolHelpTip& getHelpTip() noexcept                  { return helpTip; }
     SpectrumComponent& getSpectrumView() noexcept       { return spectrum; }
+    AnnotationLayer& getAnnotationLayer() noexcept      { return annotationLayer; }
+    MeasurementBubbleLayer& getBubbleLayer() noexcept   { return bubbleLayer; }
+    NotePopover& getNotePopover() noexcept              { return notePopover; }
+
+    /** Mirrors the selected stroke, meter or snapshot into the toolbar's options. */
+    void syncToolbarToSelection();
     FrequencyGrid& getGrid() noexcept                   { return grid; }
     RangeSelector& getFrequencyRuler() noexcept         { return frequencyRuler; }
     RangeSelector& getDbRuler() noexcept                { return dbRuler; }
@@ -64,6 +74,12 @@ private:
     void annotationsChanged() override;
 
     void wireToolbars();
+    void wireAnnotationEditing();
+    void toggleNote();
+    void deleteSelected();
+    FreehandStroke* selectedStroke() const;
+    FrequencyMeasurement* selectedMeasurement() const;
+    AnnotationSnapshot* selectedSnapshot() const;
     void showHelpTip (juce::Component& anchor, const juce::String& title, const juce::String& text);
     bool isInputMono() const;
 
@@ -71,8 +87,11 @@ private:
     AnalyzerToolbars toolbars;
     SpectrumComponent spectrum;
     FrequencyGrid grid;
+    AnnotationLayer annotationLayer;
+    NotePopover notePopover;
     RangeSelector frequencyRuler;
     RangeSelector dbRuler;
+    MeasurementBubbleLayer bubbleLayer;
 
     ToolHelpTip helpTip;
 

@@ -11,6 +11,7 @@ public:
     explicit PointerRobot (juce::Component& windowContent)
         : window (windowContent)
     {
+        time += 1000;
         window.addToDesktop (0);
         window.setVisible (true);
         peer = window.getPeer();
@@ -80,7 +81,15 @@ private:
 
     juce::int64 nextTime() { return time += 20; }
 
+    /** Event times run on across robots, so a new window's first click is never taken for the
+        second click of the last window's. */
+    static juce::int64& clock()
+    {
+        static juce::int64 t = juce::Time::currentTimeMillis();
+        return t;
+    }
+
     juce::Component& window;
     juce::ComponentPeer* peer = nullptr;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    juce::int64& time = clock();
 };

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "annotation/ToolMode.h"
+#include "model/AnnotationModel.h"
+#include "plugin/ViewportRange.h"
+
+/** A transparent layer exactly over the spectrum view. It draws the crosshair, the bands with
+    their modifications, the freehand strokes with the polygons that let them dance with the
+    live bands, and the strokes frozen into snapshots; and it turns the mouse and keys on the
+    display into edits of the annotation document: meters with the Measure tool, strokes with
+    the Pencil, selection, notes by double-click, the right-click menu, undo and redo. What it
+    needs from outside comes through its callbacks. Message thread only. */
+class AnnotationLayer  : public juce::Component,
+                         private AnnotationModel::Listener,
+                         private ViewportRange::Listener,
+                         private juce::Timer
+{
+public:
+    AnnotationLayer (AnnotationModel&, ViewportRange&);   // the range is only read
+    ~AnnotationLayer() override;
+
+    /** The dance state of one stroke: two rails around the band's DR range and a dancing line,
+        one value per stroke point, in dB. */
+    struct StrokePolyState
+    {
+        juce::Uuid strokeId;
+        std::vector<float> drUpper, drLower, levelEdge;
+    };
+
+    std::function<void (FrequencyMeasurement*, juce::Point<int>)> onEditMeasurementNote;
+    std::function<void()> onAnyMouseDown;
+    std::function<void (AnnotationBand*, juce::Point<int>)> onEditBandNote;
+    std::function<void (FreehandStroke*, juce::Point<int>)> onEditStrokeNote;
+    std::function<void (AnnotationSnapshot*, juce::Point<int>)> onEditSnapshotNote;
+    std::function<void()> onSelectionChanged;
+    std::function<double()> getHostTimeSeconds;
+    std::function<bool (float, float&, float&, float&)> readMeterAt;
+    std::function<bool (float, float&, float&, float&, float&)> bandDanceDataAt;
+    std::function<int()> getVisibleBandCount;
+    std::function<int()> getBandCount;
+
+    void setToolMode (ToolMode);
+    ToolMode getToolMode() const noexcept           { return toolMode; }
+
+    void applySelection (const juce::Uuid& band, const juce::Uuid& stroke, const juce::Uuid& snapshot, const juce::Uuid& measurement);
+    void selectMeasurement (const juce::Uuid&);
+    void selectStroke (const juce::Uuid&);
+    void selectSnapshot (const juce::Uuid&);
+    void clearSelection();
+    void pruneSelection();
+
+    const juce::Uuid& getSelectedBandId() const noexcept         { return selectedBandId; }
+    const juce::Uuid& getSelectedStrokeId() const noexcept       { return selectedStrokeId; }
+    const juce::Uuid& getSelectedSnapshotId() const noexcept     { return selectedSnapshotId; }
+    const juce::Uuid& getSelectedMeasurementId() const noexcept  { return selectedMeasurementId; }
+
+    void reconcilePerBandStrokes();
+    void updateStrokePolySmoothing();
+    StrokePolyState& polyStateFor (const FreehandStroke&);
+    const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
+    void freezePolygonRailsInto (FreehandStroke&) const;
+
+    //==============================================================================
+    // Hit tests and gestures, in the layer's coordinates.
+    FrequencyMeasurement* hitTestMeasurement (juce::Point<float>) const;
+    juce::Uuid hitTestStroke (juce::Point<float>) const;
+    AnnotationSnapshot* hitTestSnapshot (juce::Point<float>) const;
+    AnnotationBand* hitTestBand (juce::Point<float>) const;
+    FrequencyMeasurement* addMeasurementAt (juce::Point<float>);
+
+    /** The polyline kept of a drawn stroke: Ramer-Douglas-Peucker with the given tolerance. */
+    static std::vector<juce::Point<float>> simplify (const std::vector<juce::Point<float>>&, float tolerance);
+
+    /** The context menu as it would open for a press at this point. */
+    juce::PopupMenu buildContextMenu (juce::Point<float>);
+    /** What the menu opened at this point does with the chosen item. It acts on the annotations
+        hit when the menu opened, found again by id, and does nothing once the layer is gone. */
+    std::function<void (int)> contextMenuResult (juce::Point<float>);
+
+    enum MenuItem { editBand = 1, deleteBand, editDrawing, deleteDrawing, editSnapshot, deleteSnapshot, undoItem, redoItem, clearAllItem };
+    bool isDrawingStroke() const noexcept           { return isDrawing; }
+    bool isCrosshairShown() const noexcept          { return mouseInside || mouseIsDown; }
+    juce::String crosshairText() const;
+    juce::Rectangle<int> crosshairBox() const;
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void paint (juce::Graphics&) override;
+
+    static constexpr float meterHitDistance = 8.0f;
+    static constexpr float strokeHitDistance = 6.0f;
+    static constexpr float snapshotHitDistance = 8.0f;
+    static constexpr float bandHitDistance = 6.0f;
+    static constexpr float strokeTolerance = 2.0f;
+    static constexpr float danceSmoothing = 0.18f;
+
+private:
+    struct MenuTargets
+    {
+        juce::Uuid band, stroke, snapshot;
+        juce::Point<float> position;
+    };
+
+    void annotationsChanged() override;
+    void viewportRangeChanged() override   { repaint(); }
+    void timerCallback() override;
+
+    void applyTimerPolicy();
+    void commitPendingStroke();
+    void discardPendingStroke();
+    void showContextMenu (juce::Point<float> position, juce::Point<int> screenPosition);
+    MenuTargets menuTargetsAt (juce::Point<float>) const;
+    void performMenuItem (int item, const MenuTargets&);
+    juce::Point<int> anchorFor (juce::Point<float> local) const;
+
+    float xOfFrequency (float f) const;
+    float frequencyAtX (float x) const;
+    float yOfLevel (float v) const;
+    float levelAtY (float y) const;
+
+    void paintBands (juce::Graphics&) const;
+    void paintModifications (juce::Graphics&) const;
+    void paintStrokes (juce::Graphics&) const;
+    void paintSnapshotStrokes (juce::Graphics&) const;
+    void paintCrosshair (juce::Graphics&) const;
+    void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
+    void paintStrokeLine (juce::Graphics&, const FreehandStroke&, juce::Colour) const;
+    void paintLabel (juce::Graphics&, const juce::String&, juce::Rectangle<int> box, juce::Justification) const;
+
+    AnnotationModel& model;
+    ViewportRange& range;
+    ToolMode toolMode = ToolMode::Measure;
+    juce::Uuid selectedBandId = juce::Uuid::null(), selectedStrokeId = juce::Uuid::null(),
+               selectedSnapshotId = juce::Uuid::null(), selectedMeasurementId = juce::Uuid::null();
+    bool isDrawing = false;
+    std::vector<juce::Point<float>> pendingStroke;
+    std::vector<StrokePolyState> polyStates;
+    int lastBandCount = 0;
+    juce::Point<float> crosshairPos { -1.0f, -1.0f };
+    bool mouseIsDown = false;
+    bool mouseInside = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationLayer)
+};

@@ -1,0 +1,208 @@
+#include "annotation/NotePopover.h"
+#include "controls/HeroIcons.h"
+#include "controls/ToolbarTokens.h"
+
+namespace
+{
+    template <typename Record>
+    Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
+    {
+        for (auto* r : records)
+            if (r->id == id)
+                return r;
+
+        return nullptr;
+    }
+}
+
+NotePopover::NotePopover (AnnotationModel& m)
+    : model (m)
+{
+    setVisible (false);
+    setSize (defaultWidth, defaultHeight);
+
+    const auto normal = HeroIcons::crossDisc (ToolbarTokens::ledDefault);
+    const auto over = HeroIcons::crossDisc (ToolbarTokens::ledHover);
+    closeButton.setImages (normal.get(), over.get(), over.get());
+    closeButton.setEdgeIndent (5);
+    closeButton.setWantsKeyboardFocus (false);
+    closeButton.onClick = [this] { dismiss(); };
+    addAndMakeVisible (closeButton);
+
+    editor.setMultiLine (true, true);
+    editor.setReturnKeyStartsNewLine (true);
+    editor.setScrollbarsShown (true);
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e1e30));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff00c9db));
+    editor.setFont (juce::Font (juce::FontOptions (13.0f)));
+
+    editor.onTextChange = [this]
+    {
+        if (auto* note = targetNote())
+            *note = editor.getText();
+    };
+
+    editor.onEscapeKey = [this] { dismiss(); };
+
+    editor.onFocusLost = [this]
+    {
+        // Checked once the click that moved the focus has been handled; the popover may be
+        // gone by then.
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<NotePopover> (this)]
+        {
+            auto* popover = safeThis.getComponent();
+
+            if (popover == nullptr || ! popover->isVisible() || popover->hasKeyboardFocus (true))
+                return;
+
+            popover->dismiss();
+        });
+    };
+
+    addAndMakeVisible (editor);
+    model.addListener (this);
+}
+
+NotePopover::~NotePopover()
+{
+    model.removeListener (this);
+}
+
+//==============================================================================
+juce::String* NotePopover::targetNote() const
+{
+    switch (targetKind)
+    {
+        case Kind::measurement: if (auto* r = findById (model.measurements, targetId)) return &r->note; break;
+        case Kind::band:        if (auto* r = findById (model.bands, targetId))        return &r->note; break;
+        case Kind::stroke:      if (auto* r = findById (model.strokes, targetId))      return &r->note; break;
+        case Kind::snapshot:    if (auto* r = findById (model.snapshots, targetId))    return &r->note; break;
+        case Kind::none:        break;
+    }
+
+    return nullptr;
+}
+
+void NotePopover::annotationsChanged()
+{
+    if (targetKind != Kind::none && targetNote() == nullptr)
+        hide();
+}
+
+void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& note, juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    targetKind = kind;
+    targetId = id;
+    editor.setText (note, juce::dontSendNotification);
+    positionPopover (anchor, area);
+    setVisible (true);
+    editor.grabKeyboardFocus();
+}
+
+void NotePopover::showForMeasurement (FrequencyMeasurement* r, juce::Point<int> a, juce::Rectangle<int> area)
+{
+    if (r != nullptr)
+        showFor (Kind::measurement, r->id, r->note, a, area);
+}
+
+void NotePopover::showForBand (AnnotationBand* r, juce::Point<int> a, juce::Rectangle<int> area)
+{
+    if (r != nullptr)
+        showFor (Kind::band, r->id, r->note, a, area);
+}
+
+void NotePopover::showForStroke (FreehandStroke* r, juce::Point<int> a, juce::Rectangle<int> area)
+{
+    if (r != nullptr)
+        showFor (Kind::stroke, r->id, r->note, a, area);
+}
+
+void NotePopover::showForSnapshot (AnnotationSnapshot* r, juce::Point<int> a, juce::Rectangle<int> area)
+{
+    if (r != nullptr)
+        showFor (Kind::snapshot, r->id, r->note, a, area);
+}
+
+void NotePopover::positionPopover (juce::Point<int> anchor, juce::Rectangle<int> area)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    auto x = anchor.x - w / 2;
+
+    if (x < area.getX() + 2)
+        x = area.getX() + 2;
+    else if (x > area.getRight() - w - 2)
+        x = area.getRight() - w - 2;
+
+    auto y = anchor.y - h - 12;
+
+    if (y < area.getY())
+        y = anchor.y + 12;
+
+    if (y < area.getY() + 2)
+        y = area.getY() + 2;
+    else if (y > area.getBottom() - h - 2)
+        y = area.getBottom() - h - 2;
+
+    setBounds (x, y, w, h);
+}
+
+void NotePopover::hide()
+{
+    setVisible (false);
+    targetKind = Kind::none;
+    targetId = juce::Uuid::null();
+}
+
+void NotePopover::dismiss()
+{
+    hide();
+
+    if (onDismissed)
+        onDismissed();
+}
+
+bool NotePopover::isShowingFor (Kind kind, const juce::Uuid& id) const
+{
+    return isVisible() && targetKind == kind && targetId == id && targetNote() != nullptr;
+}
+
+bool NotePopover::isShowingForMeasurement (const juce::Uuid& id) const  { return isShowingFor (Kind::measurement, id); }
+bool NotePopover::isShowingForBand (const juce::Uuid& id) const         { return isShowingFor (Kind::band, id); }
+bool NotePopover::isShowingForStroke (const juce::Uuid& id) const       { return isShowingFor (Kind::stroke, id); }
+bool NotePopover::isShowingForSnapshot (const juce::Uuid& id) const     { return isShowingFor (Kind::snapshot, id); }
+
+//==============================================================================
+void NotePopover::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto innerW = juce::jmax (w - 16, 0), innerH = juce::jmax (h - 16, 0);
+    const auto bw = juce::jmin (innerW, 22), bh = juce::jmin (innerH, 22);
+    closeButton.setBounds (innerW - bw + 8, 8, bw, bh);
+
+    auto gap = 4;
+
+    if (innerH - bh < 4)
+        gap = innerH - bh;
+
+    editor.setBounds (8, bh + gap + 8, innerW, innerH - bh - gap);
+}
+
+void NotePopover::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    g.setColour (juce::Colour (0x40000000));
+    g.fillRoundedRectangle (1.0f, 1.0f, w, h, 6.0f);
+
+    const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f));
+    g.setColour (juce::Colour (0xff2a2a3e));
+    g.fillRoundedRectangle (body, 6.0f);
+    g.setColour (juce::Colour (0xff00c9db).withAlpha (0.5f));
+    g.drawRoundedRectangle (body, 6.0f, 1.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.drawHorizontalLine (31, 8.0f, w - 8.0f);
+}
