@@ -324,3 +324,23 @@ TEST (NotePopover, PictureOfAnOpenNote)
     EXPECT_EQ (rig.popover.getCloseButton().getBounds(), juce::Rectangle<int> (190, 8, 22, 22));
     EXPECT_EQ (rig.popover.getTextEditor().getBounds(), juce::Rectangle<int> (8, 34, 204, 118));
 }
+
+TEST (NotePopover, AFocusCheckThatArrivesAfterThePopoverIsGoneDoesNothing)
+{
+    AnnotationModel model;
+    juce::Component window;
+    window.setSize (400, 300);
+    PointerRobot robot (window);
+    auto* meter = model.addMeasurement (440.0f, {});
+
+    {
+        NotePopover popover (model);
+        window.addChildComponent (popover);
+        popover.showForMeasurement (meter, { 200, 200 }, window.getLocalBounds());
+        pumpMessages (20);
+        popover.getTextEditor().giveAwayKeyboardFocus();   // posts the deferred check
+    }
+
+    pumpMessages (50);   // the check runs with the popover destroyed
+    SUCCEED();
+}

@@ -1,0 +1,93 @@
+// Frames of the annotation layers where something moves, at the largest window size, against
+// filling the same image with a vertical gradient in the same run:
+//  - one tick of the stroke dance with three strokes of 40 points (smoothing, then a repaint of
+//    the layer: polygons, lines, the crosshair read-out);
+//  - one frame of a bubble drag: the meter moves a band, the bubbles are rebuilt and painted.
+
+#include "annotation/AnnotationLayer.h"
+#include "annotation/MeasurementBubbleLayer.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    void annotationGradientBaseline (benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            juce::Image image (juce::Image::ARGB, 1800, 1068, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.02f), 0.0f,
+                                                               juce::Colours::transparentWhite, 1068.0f));
+            g.fillAll();
+        }
+    }
+
+    void strokeDanceFrame (benchmark::State& state)
+    {
+        AnnotationModel model;
+        ViewportRange range;
+        AnnotationLayer layer (model, range);
+        layer.setSize (1700, 1034);
+
+        for (int s = 0; s < 3; ++s)
+        {
+            std::vector<StrokePoint> points;
+
+            for (int i = 0; i < 40; ++i)
+                points.emplace_back (30.0f * std::pow (600.0f, (float) i / 39.0f), -60.0f + 10.0f * (float) s + 6.0f * std::sin ((float) i));
+
+            model.addStroke (points)->caps.assign (40, -70.0f);
+        }
+
+        float phase = 0.0f;
+        layer.bandDanceDataAt = [&phase] (float f, float& level, float& activity, float& lo, float& hi)
+        {
+            level = -50.0f + 10.0f * std::sin (phase + f * 0.001f);
+            activity = 0.8f;
+            lo = level - 12.0f;
+            hi = level + 3.0f;
+            return true;
+        };
+
+        juce::Image target (juce::Image::ARGB, 1700, 1034, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            phase += 0.1f;
+            layer.updateStrokePolySmoothing();
+            target.clear (target.getBounds());
+            juce::Graphics g (target);
+            layer.paintEntireComponent (g, true);
+        }
+    }
+
+    void bubbleDragFrame (benchmark::State& state)
+    {
+        AnnotationModel model;
+        ViewportRange range;
+        SpectrumDisplayMode displayMode;
+        displayMode.setBandCount (124);
+        MeasurementBubbleLayer layer (model, range, displayMode);
+        layer.setSize (1784, 42);
+
+        for (const auto f : { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f })
+            model.addMeasurement (f, {});
+
+        juce::Image target (juce::Image::ARGB, 1784, 42, true, juce::SoftwareImageType());
+        auto step = 0;
+
+        for (auto _ : state)
+        {
+            model.measurements[2]->freq = layer.snapFrequency (1000.0f * std::pow (2.0f, (float) (step++ % 24) / 12.0f));
+            model.annotationsUpdated();
+            target.clear (target.getBounds());
+            juce::Graphics g (target);
+            layer.paintEntireComponent (g, true);
+        }
+    }
+}
+
+BENCHMARK (annotationGradientBaseline)->Unit (benchmark::kMillisecond);
+BENCHMARK (strokeDanceFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (bubbleDragFrame)->Unit (benchmark::kMillisecond);
