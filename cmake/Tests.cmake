@@ -17,6 +17,7 @@ file(GLOB_RECURSE QUILLVIEW_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/display/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/controls/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/sidebars/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/editor/*.cpp")
 
 add_executable(QuillviewTests

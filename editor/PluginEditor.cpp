@@ -24,7 +24,9 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
       notePopover (p.annotations),
       frequencyRuler (RangeSelector::Orientation::Horizontal, p.viewport, 17.0f, 24000.0f, true),
       dbRuler (RangeSelector::Orientation::Vertical, p.viewport, -125.0f, 20.0f, false),
-      bubbleLayer (p.annotations, p.viewport, p.displayMode)
+      bubbleLayer (p.annotations, p.viewport, p.displayMode),
+      layersPanel (p.annotations),
+      snapshotsPanel (p.annotations)
 {
     setSize (defaultWidth, defaultHeight);
     setResizable (true, true);
@@ -42,9 +44,12 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     addAndMakeVisible (bubbleLayer);
     addAndMakeVisible (toolbars);
     addChildComponent (notePopover);
+    addChildComponent (layersPanel);
+    addChildComponent (snapshotsPanel);
 
     wireToolbars();
     wireAnnotationEditing();
+    wireSidebars();
 
     toolbars.setSelectedSource (processor.analysisSource.load());
     toolbars.refreshSourceAvailability();
@@ -64,6 +69,9 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
 QuillviewEditor::~QuillviewEditor()
 {
+    if (sidebarAnimator.has_value())
+        animatorUpdater.removeAnimator (*sidebarAnimator);
+
     frequencyRuler.removeMouseListener (this);
     dbRuler.removeMouseListener (this);
 
@@ -119,13 +127,34 @@ void QuillviewEditor::layoutChrome()
 {
     const auto w = getWidth(), h = getHeight();
 
-    toolbars.setBounds (0, 0, w, h);
+    // The sidebar slides in from the right edge and the rest of the window gives way to it.
+    const auto slid = juce::roundToInt (sidebarProgress * (float) sidebarWidth);
+    auto available = w;
+
+    if (activeSidebar != nullptr && slid > 0)
+    {
+        activeSidebar->setBounds (w - slid, 0, sidebarWidth, h);
+        layersPanel.setVisible (activeSidebar == &layersPanel);
+        snapshotsPanel.setVisible (activeSidebar == &snapshotsPanel);
+        available = w - juce::jmin (w, slid);
+    }
+    else
+    {
+        layersPanel.setVisible (false);
+        snapshotsPanel.setVisible (false);
+    }
+
+    toolbars.setBounds (0, 0, available, h);
+
+    // While a slide runs, the views keep the wider of its two ends (the panel covers what it
+    // overlaps), so no frame of the slide resizes them and redraws their cached pictures.
+    const auto viewsWidth = slideContentWidth >= 0 ? slideContentWidth : available;
 
     // Every clamp uses min, so a window narrower than the chrome leaves an inner width of zero,
     // never a negative one.
-    const auto right = juce::jmin (w, toolbars.rightThickness());
-    const auto left = juce::jmin (w - right, toolbars.leftThickness());
-    const auto inner = w - right - left;
+    const auto right = juce::jmin (viewsWidth, toolbars.rightThickness());
+    const auto left = juce::jmin (viewsWidth - right, toolbars.leftThickness());
+    const auto inner = viewsWidth - right - left;
 
     const auto rulerWidth = juce::jmin (inner, dbRulerWidth);
     const auto rulerHeight = juce::jmin (h, frequencyRulerHeight);
@@ -142,6 +171,86 @@ void QuillviewEditor::layoutChrome()
     bubbleLayer.setBounds (left + rulerWidth - 42, h - rulerHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
 
     helpTip.setVisible (false);
+}
+
+//==============================================================================
+juce::Component* QuillviewEditor::activeSidebarPanel()
+{
+    if (layersSidebarOpen)
+        return &layersPanel;
+
+    if (snapshotsSidebarOpen)
+        return &snapshotsPanel;
+
+    return nullptr;
+}
+
+void QuillviewEditor::syncSidebar()
+{
+    if (auto* panel = activeSidebarPanel())
+    {
+        activeSidebar = panel;
+        startSidebarSlide (true);
+    }
+    else
+    {
+        startSidebarSlide (false);
+    }
+}
+
+void QuillviewEditor::setSidebarProgress (float progress)
+{
+    sidebarProgress = juce::jlimit (0.0f, 1.0f, progress);
+    layoutChrome();
+}
+
+void QuillviewEditor::startSidebarSlide (bool open)
+{
+    const auto target = open ? 1.0f : 0.0f;
+
+    if (sidebarAnimator.has_value())
+    {
+        animatorUpdater.removeAnimator (*sidebarAnimator);
+        sidebarAnimator.reset();
+    }
+
+    if (juce::approximatelyEqual (sidebarProgress, target))
+    {
+        settleSidebar();
+        return;
+    }
+
+    const auto widthAt = [this] (float progress)
+    {
+        return getWidth() - juce::jmin (getWidth(), juce::roundToInt (progress * (float) sidebarWidth));
+    };
+
+    slideContentWidth = juce::jmax (widthAt (sidebarProgress), widthAt (target));
+
+    sidebarAnimator = juce::ValueAnimatorBuilder {}
+                          .withDurationMs (sidebarSlideMs)
+                          .withEasing (juce::Easings::createCubicBezier (0.16f, 1.0f, 0.3f, 1.0f))
+                          .withOnStartReturningValueChangedCallback ([this, target]
+                          {
+                              return [this, target, origin = sidebarProgress] (float eased)
+                              {
+                                  setSidebarProgress (origin + (target - origin) * eased);
+                              };
+                          })
+                          .build();
+
+    animatorUpdater.addAnimator (*sidebarAnimator, [this] { settleSidebar(); });
+    sidebarAnimator->start();
+}
+
+void QuillviewEditor::settleSidebar()
+{
+    if (! layersSidebarOpen && ! snapshotsSidebarOpen)
+        activeSidebar = nullptr;
+
+    sidebarProgress = activeSidebar != nullptr ? 1.0f : 0.0f;
+    slideContentWidth = -1;
+    layoutChrome();
 }
 
 void QuillviewEditor::rebuildDomeTexture()
@@ -573,4 +682,225 @@ void QuillviewEditor::wireAnnotationEditing()
             || (snapshot != nullptr && notePopover.isShowingForSnapshot (snapshot->id));
     };
     toolbars.onDeleteSelected = [this] { deleteSelected(); };
+}
+
+//==============================================================================
+void QuillviewEditor::wireSidebars()
+{
+    auto& model = processor.annotations;
+    const auto openNote = [this] (auto* record, auto show)
+    {
+        (notePopover.*show) (record, annotationLayer.getBounds().getCentre(), annotationLayer.getBounds());
+        syncToolbarToSelection();
+    };
+
+    layersPanel.onSelectMeasurement = [this] (const juce::Uuid& id) { annotationLayer.selectMeasurement (id); };
+    layersPanel.onSelectStroke = [this] (const juce::Uuid& id) { annotationLayer.selectStroke (id); };
+    layersPanel.onOpenMeasurementNote = [this, openNote] (const juce::Uuid& id)
+    {
+        for (auto* meter : processor.annotations.measurements)
+        {
+            if (meter->id == id)
+            {
+                annotationLayer.selectMeasurement (id);
+                openNote (meter, &NotePopover::showForMeasurement);
+                return;
+            }
+        }
+    };
+    layersPanel.onOpenStrokeNote = [this, openNote] (const juce::Uuid& id)
+    {
+        for (auto* stroke : processor.annotations.strokes)
+        {
+            if (stroke->id == id)
+            {
+                annotationLayer.selectStroke (id);
+                openNote (stroke, &NotePopover::showForStroke);
+                return;
+            }
+        }
+    };
+    layersPanel.onItemDeleted = [this]
+    {
+        notePopover.hide();
+        annotationLayer.clearSelection();
+    };
+    layersPanel.onSetLayersVisible = [&model] (bool shown)
+    {
+        model.pushUndoState();
+
+        if (model.layersVisible != shown)
+        {
+            model.layersVisible = shown;
+            model.annotationsUpdated();
+        }
+    };
+
+    snapshotsPanel.onSelectSnapshot = [this] (const juce::Uuid& id) { annotationLayer.selectSnapshot (id); };
+    snapshotsPanel.onOpenSnapshotNote = [this] (const juce::Uuid& id)
+    {
+        for (auto* snapshot : processor.annotations.snapshots)
+        {
+            if (snapshot->id == id)
+            {
+                annotationLayer.selectSnapshot (id);
+
+                if (annotationLayer.onEditSnapshotNote)
+                    annotationLayer.onEditSnapshotNote (snapshot, spectrumArea.getCentre());
+
+                return;
+            }
+        }
+    };
+    snapshotsPanel.onExportSnapshot = [this] (const juce::Uuid& id) { exportSnapshot (id); };
+    snapshotsPanel.onSnapshotDeleted = [this]
+    {
+        notePopover.hide();
+        annotationLayer.clearSelection();
+    };
+    snapshotsPanel.onSetSnapshotsVisible = [&model] (bool shown)
+    {
+        model.pushUndoState();
+
+        if (model.snapshotsVisible != shown)
+        {
+            model.snapshotsVisible = shown;
+            model.annotationsUpdated();
+        }
+    };
+
+    toolbars.onLayersToggled = [this] (bool on)
+    {
+        layersSidebarOpen = on;
+        syncSidebar();
+    };
+    toolbars.onSnapshotsToggled = [this] (bool on)
+    {
+        snapshotsSidebarOpen = on;
+        syncSidebar();
+    };
+    toolbars.onSnap = [this] { captureSnapshot(); };
+}
+
+void QuillviewEditor::captureSnapshot()
+{
+    auto& model = processor.annotations;
+    const auto& mode = processor.displayMode;
+    SnapshotCaptureData data;
+    data.sampleRate = processor.mainAnalyzer.sampleRate.load();
+    data.fftSize = processor.mainAnalyzer.fftSize.load();
+    data.source = processor.analysisSource.load();
+    data.timeline = annotationLayer.getHostTimeSeconds ? annotationLayer.getHostTimeSeconds() : -1.0;
+
+    if (mode.fftVisible)
+    {
+        data.fftMagnitudes = spectrum.getSmoothedSpectrum();
+
+        if (data.fftMagnitudes.size() <= 1)
+            data.fftMagnitudes.clear();
+    }
+
+    if (mode.bandsVisible)
+    {
+        const auto n = mode.bandCount;
+        const auto& top = spectrum.getBandEnvelopeMax();
+        const auto& bottom = spectrum.getBandEnvelopeMin();
+
+        if (n > 0 && top.size() == (size_t) n && bottom.size() == (size_t) n)
+        {
+            data.bandMagnitudes = top;
+            data.bandDrMin = bottom;
+            data.bandCount = n;
+        }
+    }
+
+    if (data.fftMagnitudes.empty() && data.bandMagnitudes.empty() && model.measurements.isEmpty() && model.strokes.isEmpty())
+        return;
+
+    for (const auto* meter : model.measurements)
+    {
+        if (! meter->visible)
+            continue;
+
+        CapturedMeter captured;
+        captured.freq = meter->freq;
+        captured.note = meter->note;
+        captured.colour = meter->colour;
+        captured.visible = true;
+        spectrum.readMeter (meter->freq, captured.level, captured.drMin, captured.drMax);
+        data.capturedMeters.push_back (captured);
+    }
+
+    for (const auto* stroke : model.strokes)
+    {
+        if (! stroke->visible)
+            continue;
+
+        auto copy = *stroke;
+        copy.pointScale = AnalyzerOptions::asDrawnPointScaleIndex;
+        copy.sourcePoints = stroke->points;
+        copy.sourceCaps = stroke->caps;
+        copy.frozenDrUpper.clear();
+        copy.frozenDrLower.clear();
+        copy.frozenLevelEdge.clear();
+        annotationLayer.freezePolygonRailsInto (copy);
+        data.capturedStrokes.push_back (std::move (copy));
+    }
+
+    model.pushUndoState();
+
+    if (auto* snapshot = model.addSnapshot (std::move (data)))
+        annotationLayer.selectSnapshot (snapshot->id);
+}
+
+bool QuillviewEditor::writePngReplacing (const juce::Image& image, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target);
+
+    {
+        auto stream = temporary.getFile().createOutputStream (32768);
+
+        if (stream == nullptr || stream->failedToOpen())
+            return false;
+
+        juce::PNGImageFormat png;
+
+        if (! png.writeImageToStream (image, *stream))
+            return false;
+
+        stream->flush();
+
+        if (stream->getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void QuillviewEditor::exportSnapshot (const juce::Uuid& id)
+{
+    const AnnotationSnapshot* snapshot = nullptr;
+
+    for (const auto* s : processor.annotations.snapshots)
+        if (s->id == id)
+            snapshot = s;
+
+    if (snapshot == nullptr)
+        return;
+
+    const auto image = spectrum.renderSnapshotToImage (*snapshot, juce::jmax (1, spectrumArea.getWidth()),
+                                                       juce::jmax (1, spectrumArea.getHeight()));
+    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Quillview Snapshot.png");
+
+    // The chooser lives until its completion runs, which holds the picture: writing the file
+    // needs nothing of this window, so closing it meanwhile is harmless.
+    exportChooser = std::make_shared<juce::FileChooser> ("Export Snapshot as PNG", defaultFile, "*.png");
+    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                [chooser = exportChooser, image] (const juce::FileChooser& fc)
+                                {
+                                    const auto file = fc.getResult();
+
+                                    if (file != juce::File())
+                                        writePngReplacing (image, file);
+                                });
 }

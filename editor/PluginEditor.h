@@ -11,6 +11,8 @@
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
 #include "plugin/PluginProcessor.h"
+#include "sidebars/LayersPanel.h"
+#include "sidebars/SnapshotsPanel.h"
 
 /** The plug-in window. It owns every view as a member, lays them out around the spectrum area
     (toolbar strips on both sides, the dB ruler on the left, the frequency ruler below), paints
@@ -31,6 +33,8 @@ public:
     static constexpr int minimumWidth = 600, minimumHeight = 401;
     static constexpr int maximumWidth = 1800, maximumHeight = 1068;
     static constexpr int helpTipWidth = 240;
+    static constexpr int sidebarWidth = 250;
+    static constexpr double sidebarSlideMs = 300.0;
     static constexpr int dbRulerWidth = 28;
     static constexpr int frequencyRulerHeight = 34;
     static constexpr int resizeSettleMs = 150;
@@ -53,6 +57,27 @@ public:
 
     /** Mirrors the selected stroke, meter or snapshot into the toolbar's options. */
     void syncToolbarToSelection();
+
+    LayersPanel& getLayersPanel() noexcept              { return layersPanel; }
+    SnapshotsPanel& getSnapshotsPanel() noexcept        { return snapshotsPanel; }
+    juce::Component* getActiveSidebar() const noexcept  { return activeSidebar; }
+    float getSidebarProgress() const noexcept           { return sidebarProgress; }
+    bool isSidebarSliding() const noexcept              { return sidebarAnimator.has_value() && ! sidebarAnimator->isComplete(); }
+
+    juce::Component* activeSidebarPanel();
+    void syncSidebar();
+    void startSidebarSlide (bool open);
+    void settleSidebar();
+    /** Sets the slide's position directly (for a frame of it, or a test). */
+    void setSidebarProgress (float progress);
+
+    /** Captures the analyzer, the visible meters and the visible drawings into a new snapshot. */
+    void captureSnapshot();
+    /** Asks for a file and writes the snapshot there as a PNG picture. */
+    void exportSnapshot (const juce::Uuid& id);
+    /** Writes the picture to the file through a temporary file beside it: the old file is
+        replaced only once the whole picture has been written. */
+    static bool writePngReplacing (const juce::Image&, const juce::File&);
     FrequencyGrid& getGrid() noexcept                   { return grid; }
     RangeSelector& getFrequencyRuler() noexcept         { return frequencyRuler; }
     RangeSelector& getDbRuler() noexcept                { return dbRuler; }
@@ -75,6 +100,7 @@ private:
 
     void wireToolbars();
     void wireAnnotationEditing();
+    void wireSidebars();
     void toggleNote();
     void deleteSelected();
     FreehandStroke* selectedStroke() const;
@@ -92,6 +118,16 @@ private:
     RangeSelector frequencyRuler;
     RangeSelector dbRuler;
     MeasurementBubbleLayer bubbleLayer;
+    LayersPanel layersPanel;
+    SnapshotsPanel snapshotsPanel;
+
+    bool layersSidebarOpen = false, snapshotsSidebarOpen = false;
+    juce::Component* activeSidebar = nullptr;
+    float sidebarProgress = 0.0f;
+    int slideContentWidth = -1;   // while a slide runs: the width the views keep, so they do not redraw each frame
+    juce::VBlankAnimatorUpdater animatorUpdater { this };
+    std::optional<juce::Animator> sidebarAnimator;
+    std::shared_ptr<juce::FileChooser> exportChooser;
 
     ToolHelpTip helpTip;
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "model/AnnotationModel.h"
+
+/** The row painting, note wrapping and fonts that both sidebars share. */
+namespace ChecklistRow
+{
+    /** Everything one row needs to be painted; filled for each row as it is painted. */
+    struct Row
+    {
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        bool hovered = false;
+        bool checked = false;
+        bool visible = true;
+        bool hasCheckbox = false;
+        int indent = 0;
+        bool hoverReactive = false;
+        bool drawCard = false;
+        juce::Colour colour { juce::Colours::white };
+        const juce::StringArray* lines = nullptr;
+        juce::String info;
+        juce::String sideText;
+        const juce::Drawable* eyeIcon = nullptr;
+        const juce::Drawable* deleteIcon = nullptr;
+        const juce::Drawable* extraIcon = nullptr;
+    };
+
+    /** The hit columns of a row of content width w, for a pointer at x. */
+    inline bool inEyeColumn (float x, int w)       { return x > (float) w - 42.0f && x <= (float) w - 24.0f; }
+    inline bool inDeleteColumn (float x, int w)    { return x > (float) w - 24.0f; }
+    inline bool inExtraColumn (float x, int w)     { return x > (float) w - 60.0f && x <= (float) w - 42.0f; }
+    inline bool inCheckboxColumn (float x)         { return x < 28.0f; }
+
+    juce::Font noteFont();
+    juce::Font infoFont();
+
+    /** The text wrapped to the width a row of this width leaves for it; "(no note)" when blank. */
+    juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraIcon, int textLeft);
+
+    /** "440 Hz", "1.5k Hz": whole hertz below 1 kHz, kilohertz with one decimal above. */
+    juce::String formatFrequency (float hz);
+    /** The frequency span of a stroke's points: "100 Hz - 2.5k Hz", or one frequency. */
+    juce::String formatFrequencyRange (const std::vector<std::pair<float, float>>& points);
+
+    void paintRow (juce::Graphics&, const Row&);
+    void paintGroupHeader (juce::Graphics&, int y, int width, const juce::String& title);
+
+    /** One undo step, the item's visibility flipped, the model's listeners told. */
+    template <typename Item>
+    void toggleItemVisibility (AnnotationModel& model, Item* item)
+    {
+        if (item == nullptr)
+            return;
+
+        model.pushUndoState();
+        item->visible = ! item->visible;
+        model.annotationsUpdated();
+    }
+}

@@ -1,0 +1,318 @@
+#include "sidebars/LayersPanel.h"
+#include "controls/HeroIcons.h"
+
+namespace
+{
+    template <typename Record>
+    Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
+    {
+        if (id.isNull())
+            return nullptr;
+
+        for (auto* r : records)
+            if (r->id == id)
+                return r;
+
+        return nullptr;
+    }
+
+    int cardHeight (const juce::StringArray& lines)
+    {
+        return juce::jmax (44, juce::jmax (1, lines.size()) * 16 + 14);
+    }
+}
+
+LayersPanel::LayersPanel (AnnotationModel& m)
+    : model (m)
+{
+    masterEye = HeroIcons::eye (juce::Colours::white);
+    masterEyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
+
+    viewport.setScrollBarsShown (true, false);
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha (0.15f));
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+    model.addListener (this);
+}
+
+LayersPanel::~LayersPanel()
+{
+    model.removeListener (this);
+}
+
+void LayersPanel::annotationsChanged()
+{
+    content.rebuildLayout();
+    content.repaint();
+    repaint();
+}
+
+void LayersPanel::resized()
+{
+    const auto title = juce::jmin (getHeight(), titleHeight);
+    viewport.setBounds (0, title, getWidth(), getHeight() - title);
+    content.setSize (getWidth(), content.getHeight());
+    content.rebuildLayout();
+}
+
+void LayersPanel::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    g.fillAll (juce::Colour (0xff000000));
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
+    g.drawText ("Layers", 8, 0, w - 16, juce::jmin (getHeight(), titleHeight), juce::Justification::centredLeft, false);
+
+    if (const auto* icon = model.layersVisible ? masterEye.get() : masterEyeSlash.get())
+        icon->drawWithin (g, masterEyeBoundsFor (w).toFloat(), juce::RectanglePlacement::centred, masterEyeHovered ? 1.0f : 0.8f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawHorizontalLine (titleHeight, 0.0f, (float) w);
+}
+
+void LayersPanel::mouseMove (const juce::MouseEvent& e)
+{
+    const auto over = masterEyeBoundsFor (getWidth()).contains (e.getPosition());
+    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+
+    if (over != masterEyeHovered)
+    {
+        masterEyeHovered = over;
+        repaint();
+    }
+}
+
+void LayersPanel::mouseExit (const juce::MouseEvent&)
+{
+    if (masterEyeHovered)
+    {
+        masterEyeHovered = false;
+        repaint();
+    }
+}
+
+void LayersPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (! masterEyeBoundsFor (getWidth()).contains (e.getPosition()))
+        return;
+
+    if (onSetLayersVisible)
+        onSetLayersVisible (! model.layersVisible);
+
+    repaint();
+}
+
+//==============================================================================
+LayersPanel::Content::Content (LayersPanel& owner)
+    : panel (owner)
+{
+    setInterceptsMouseClicks (true, false);
+    eye = HeroIcons::eye (juce::Colours::white);
+    eyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
+    cross = HeroIcons::crossDisc (juce::Colour (0xffff6b6b));
+}
+
+FrequencyMeasurement* LayersPanel::Content::meterOf (const Entry& entry) const
+{
+    return findById (panel.model.measurements, entry.measurementId);
+}
+
+FreehandStroke* LayersPanel::Content::strokeOf (const Entry& entry) const
+{
+    return findById (panel.model.strokes, entry.strokeId);
+}
+
+void LayersPanel::Content::rebuildLayout()
+{
+    const auto w = juce::jmax (1, getWidth());
+    const auto& model = panel.model;
+    entries.clear();
+    auto y = 0;
+
+    if (! model.measurements.isEmpty())
+    {
+        entries.push_back ({ y, 22, true, "Measurement", {}, juce::Uuid::null(), juce::Uuid::null() });
+        y += 22;
+
+        for (const auto* meter : model.measurements)
+        {
+            const auto text = meter->note.isNotEmpty() ? meter->note : ChecklistRow::formatFrequency (meter->freq);
+            auto lines = ChecklistRow::noteLines (text, w, false, -1);
+            const auto height = cardHeight (lines);
+            entries.push_back ({ y, height, false, {}, std::move (lines), meter->id, juce::Uuid::null() });
+            y += height;
+        }
+    }
+
+    if (! model.strokes.isEmpty())
+    {
+        entries.push_back ({ y, 22, true, "Drawing", {}, juce::Uuid::null(), juce::Uuid::null() });
+        y += 22;
+
+        for (const auto* stroke : model.strokes)
+        {
+            const auto text = stroke->note.isNotEmpty() ? stroke->note : ChecklistRow::formatFrequencyRange (stroke->points);
+            auto lines = ChecklistRow::noteLines (text, w, false, -1);
+            const auto height = cardHeight (lines);
+            entries.push_back ({ y, height, false, {}, std::move (lines), juce::Uuid::null(), stroke->id });
+            y += height;
+        }
+    }
+
+    // Sized without recursing into this layout again.
+    const juce::Rectangle<int> size (getX(), getY(), w, juce::jmax (y, 1));
+
+    if (size != getBounds())
+        Component::setBounds (size);
+
+    hovered = isMouseOver() ? entryAtY ((float) getMouseXYRelative().y) : -1;
+}
+
+int LayersPanel::Content::entryAtY (float y) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (! entries[i].isHeading && (float) entries[i].top <= y && y < (float) (entries[i].top + entries[i].height))
+            return (int) i;
+
+    return -1;
+}
+
+void LayersPanel::Content::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+
+        if (entry.isHeading)
+        {
+            ChecklistRow::paintGroupHeader (g, entry.top, w, entry.title);
+            continue;
+        }
+
+        ChecklistRow::Row row;
+        row.top = entry.top;
+        row.width = w;
+        row.height = entry.height;
+        row.hovered = (int) i == hovered;
+        row.hoverReactive = row.drawCard = row.hasCheckbox = true;
+        row.lines = &entry.lines;
+        row.deleteIcon = cross.get();
+
+        if (const auto* meter = meterOf (entry))
+        {
+            row.visible = meter->visible;
+            row.colour = meter->colour;
+        }
+        else if (const auto* stroke = strokeOf (entry))
+        {
+            row.checked = stroke->completed;
+            row.visible = stroke->visible;
+            row.colour = stroke->colour;
+        }
+        else
+        {
+            continue;   // its record left the document; the next rebuild drops the card
+        }
+
+        row.eyeIcon = row.visible ? eye.get() : eyeSlash.get();
+        ChecklistRow::paintRow (g, row);
+    }
+}
+
+void LayersPanel::Content::setHovered (int index)
+{
+    if (index != hovered)
+    {
+        hovered = index;
+        repaint();
+    }
+}
+
+void LayersPanel::Content::mouseMove (const juce::MouseEvent& e)  { setHovered (entryAtY (e.position.y)); }
+void LayersPanel::Content::mouseExit (const juce::MouseEvent&)    { setHovered (-1); }
+
+void LayersPanel::Content::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() >= 2)
+        return;
+
+    const auto index = entryAtY (e.position.y);
+
+    if (index < 0)
+        return;
+
+    // Copied: the actions below may rebuild the entries.
+    const auto entry = entries[(size_t) index];
+    auto& model = panel.model;
+    const auto x = e.position.x;
+    const auto w = getWidth();
+
+    if (auto* meter = meterOf (entry))
+    {
+        if (ChecklistRow::inEyeColumn (x, w))
+        {
+            ChecklistRow::toggleItemVisibility (model, meter);
+        }
+        else if (ChecklistRow::inDeleteColumn (x, w))
+        {
+            model.pushUndoState();
+            model.removeMeasurement (entry.measurementId);
+
+            if (panel.onItemDeleted)
+                panel.onItemDeleted();
+        }
+        else if (panel.onSelectMeasurement)
+        {
+            panel.onSelectMeasurement (entry.measurementId);
+        }
+    }
+    else if (auto* stroke = strokeOf (entry))
+    {
+        if (ChecklistRow::inEyeColumn (x, w))
+        {
+            ChecklistRow::toggleItemVisibility (model, stroke);
+        }
+        else if (ChecklistRow::inCheckboxColumn (x))
+        {
+            // Marking a drawing done changes the list only: the display does not repaint.
+            model.pushUndoState();
+
+            if (auto* still = strokeOf (entry))
+                still->completed = ! still->completed;
+
+            repaint();
+        }
+        else if (ChecklistRow::inDeleteColumn (x, w))
+        {
+            model.pushUndoState();
+            model.removeStroke (entry.strokeId);
+
+            if (panel.onItemDeleted)
+                panel.onItemDeleted();
+        }
+        else if (panel.onSelectStroke)
+        {
+            panel.onSelectStroke (entry.strokeId);
+        }
+    }
+}
+
+void LayersPanel::Content::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto index = entryAtY (e.position.y);
+
+    if (index < 0)
+        return;
+
+    const auto entry = entries[(size_t) index];
+    const auto x = e.position.x;
+    const auto w = getWidth();
+    const auto onIcons = ChecklistRow::inEyeColumn (x, w) || ChecklistRow::inDeleteColumn (x, w);
+
+    if (meterOf (entry) != nullptr && ! onIcons && panel.onOpenMeasurementNote)
+        panel.onOpenMeasurementNote (entry.measurementId);
+    else if (strokeOf (entry) != nullptr && ! onIcons && ! ChecklistRow::inCheckboxColumn (x) && panel.onOpenStrokeNote)
+        panel.onOpenStrokeNote (entry.strokeId);
+}

@@ -1,0 +1,373 @@
+#include "sidebars/SnapshotsPanel.h"
+#include "controls/HeroIcons.h"
+#include "controls/ToolbarTokens.h"
+
+namespace
+{
+    juce::String sourceLetter (AnalysisSource source)
+    {
+        switch (source)
+        {
+            case AnalysisSource::left:    return "L";
+            case AnalysisSource::right:   return "R";
+            case AnalysisSource::side:    return "S";
+            case AnalysisSource::stereo:  return "St";
+            case AnalysisSource::mid:
+            default:                      return "M";
+        }
+    }
+
+    juce::String counted (size_t n, const char* noun)
+    {
+        return juce::String ((int) n) + " " + noun + (n == 1 ? "" : "s");
+    }
+}
+
+SnapshotsPanel::SnapshotsPanel (AnnotationModel& m)
+    : model (m)
+{
+    masterEye = HeroIcons::eye (juce::Colours::white);
+    masterEyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
+
+    viewport.setScrollBarsShown (true, false);
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha (0.15f));
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+    model.addListener (this);
+}
+
+SnapshotsPanel::~SnapshotsPanel()
+{
+    model.removeListener (this);
+}
+
+void SnapshotsPanel::annotationsChanged()
+{
+    content.rebuildLayout();
+    content.repaint();
+    repaint();
+}
+
+void SnapshotsPanel::resized()
+{
+    const auto title = juce::jmin (getHeight(), titleHeight);
+    viewport.setBounds (0, title, getWidth(), getHeight() - title);
+    content.setSize (getWidth(), content.getHeight());
+    content.rebuildLayout();
+}
+
+void SnapshotsPanel::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    g.fillAll (juce::Colour (0xff000000));
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
+    g.drawText ("Snapshots", 8, 0, w - 16, juce::jmin (getHeight(), titleHeight), juce::Justification::centredLeft, false);
+
+    if (const auto* icon = model.snapshotsVisible ? masterEye.get() : masterEyeSlash.get())
+        icon->drawWithin (g, masterEyeBounds().toFloat(), juce::RectanglePlacement::centred, masterEyeHovered ? 1.0f : 0.8f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawHorizontalLine (titleHeight, 0.0f, (float) w);
+}
+
+void SnapshotsPanel::mouseMove (const juce::MouseEvent& e)
+{
+    const auto over = masterEyeBounds().contains (e.getPosition());
+    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+
+    if (over != masterEyeHovered)
+    {
+        masterEyeHovered = over;
+        repaint();
+    }
+}
+
+void SnapshotsPanel::mouseExit (const juce::MouseEvent&)
+{
+    if (masterEyeHovered)
+    {
+        masterEyeHovered = false;
+        repaint();
+    }
+}
+
+void SnapshotsPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (! masterEyeBounds().contains (e.getPosition()))
+        return;
+
+    if (onSetSnapshotsVisible)
+        onSetSnapshotsVisible (! model.snapshotsVisible);
+
+    repaint();
+}
+
+//==============================================================================
+SnapshotsPanel::Content::Content (SnapshotsPanel& owner)
+    : panel (owner)
+{
+    setInterceptsMouseClicks (true, false);
+    eye = HeroIcons::eye (juce::Colours::white);
+    eyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
+    download = HeroIcons::download (juce::Colours::white);
+    cross = HeroIcons::crossDisc (juce::Colour (0xffff6b6b));
+}
+
+juce::String SnapshotsPanel::Content::summaryOf (const AnnotationSnapshot& s)
+{
+    juce::StringArray parts { sourceLetter (s.source) };
+
+    if (! s.fftMagnitudes.empty())
+        parts.add ("FFT");
+
+    if (s.bandCount > 0 && ! s.bandMagnitudes.empty())
+        parts.add (juce::String (s.bandCount) + "-band RTA");
+
+    if (! s.capturedStrokes.empty())
+        parts.add (counted (s.capturedStrokes.size(), "drawing"));
+
+    if (! s.capturedMeters.empty())
+        parts.add (counted (s.capturedMeters.size(), "meter"));
+
+    return parts.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
+}
+
+AnnotationSnapshot* SnapshotsPanel::Content::snapshotOf (const Entry& entry) const
+{
+    for (auto* s : panel.model.snapshots)
+        if (s->id == entry.snapshotId)
+            return s;
+
+    return nullptr;
+}
+
+bool* SnapshotsPanel::Content::childFlag (const Entry& entry, AnnotationSnapshot& s) const
+{
+    switch (entry.kind)
+    {
+        case Kind::Fft:      return &s.fftLayerVisible;
+        case Kind::Rta:      return &s.rtaLayerVisible;
+        case Kind::Drawing:  return juce::isPositiveAndBelow (entry.index, (int) s.capturedStrokes.size()) ? &s.capturedStrokes[(size_t) entry.index].visible : nullptr;
+        case Kind::Meter:    return juce::isPositiveAndBelow (entry.index, (int) s.capturedMeters.size()) ? &s.capturedMeters[(size_t) entry.index].visible : nullptr;
+        case Kind::Snapshot: break;
+    }
+
+    return nullptr;
+}
+
+void SnapshotsPanel::Content::rebuildLayout()
+{
+    const auto w = juce::jmax (1, getWidth());
+    entries.clear();
+    auto y = 0;
+    const auto dot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+
+    for (const auto* s : panel.model.snapshots)
+    {
+        auto lines = ChecklistRow::noteLines (s->note, w, true, -1);
+        const auto height = juce::jmax (1, lines.size()) * 16 + 28;
+        entries.push_back ({ y, height, Kind::Snapshot, std::move (lines), summaryOf (*s), s->id, -1 });
+        y += height;
+
+        const auto addChild = [&] (Kind kind, const juce::String& text, int index)
+        {
+            auto childLines = ChecklistRow::noteLines (text, w, false, 22);
+            const auto childHeight = juce::jmax (1, childLines.size()) * 16 + 6;
+            entries.push_back ({ y, childHeight, kind, std::move (childLines), {}, s->id, index });
+            y += childHeight;
+        };
+
+        if (! s->fftMagnitudes.empty())
+            addChild (Kind::Fft, "FFT", -1);
+
+        if (s->bandCount > 0 && ! s->bandMagnitudes.empty())
+            addChild (Kind::Rta, "RTA" + dot + juce::String (s->bandCount) + " bands", -1);
+
+        for (size_t i = 0; i < s->capturedStrokes.size(); ++i)
+        {
+            const auto& stroke = s->capturedStrokes[i];
+            addChild (Kind::Drawing, stroke.note.isNotEmpty() ? stroke.note : ChecklistRow::formatFrequencyRange (stroke.points), (int) i);
+        }
+
+        for (size_t i = 0; i < s->capturedMeters.size(); ++i)
+        {
+            const auto& meter = s->capturedMeters[i];
+            addChild (Kind::Meter, meter.note.isNotEmpty() ? meter.note : ChecklistRow::formatFrequency (meter.freq), (int) i);
+        }
+    }
+
+    const juce::Rectangle<int> size (getX(), getY(), w, juce::jmax (y, 1));
+
+    if (size != getBounds())
+        Component::setBounds (size);
+
+    hovered = isMouseOver() ? entryAtY ((float) getMouseXYRelative().y) : -1;
+}
+
+int SnapshotsPanel::Content::entryAtY (float y) const
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if ((float) entries[i].top <= y && y < (float) (entries[i].top + entries[i].height))
+            return (int) i;
+
+    return -1;
+}
+
+void SnapshotsPanel::Content::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        auto* s = snapshotOf (entry);
+
+        if (s == nullptr)
+            continue;   // its snapshot left the document; the next rebuild drops the row
+
+        ChecklistRow::Row row;
+        row.top = entry.top;
+        row.width = w;
+        row.height = entry.height;
+        row.lines = &entry.lines;
+        row.colour = juce::Colours::white;
+
+        if (entry.kind == Kind::Snapshot)
+        {
+            auto last = i;
+
+            while (last + 1 < entries.size() && entries[last + 1].kind != Kind::Snapshot)
+                ++last;
+
+            const auto groupHovered = hovered >= (int) i && hovered <= (int) last;
+            const auto bottom = entries[last].top + entries[last].height;
+            const juce::Rectangle<float> card (4.0f, (float) (entry.top + 2), (float) (w - 8), (float) (bottom - entry.top - 4));
+            g.setColour (ToolbarTokens::editorBackground);
+            g.fillRoundedRectangle (card, 6.0f);
+
+            if (groupHovered)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.06f));
+                g.fillRoundedRectangle (card, 6.0f);
+            }
+
+            row.hovered = groupHovered;
+            row.hoverReactive = true;
+            row.visible = s->visible;
+            row.info = entry.summary;
+            row.eyeIcon = s->visible ? eye.get() : eyeSlash.get();
+            row.deleteIcon = cross.get();
+            row.extraIcon = download.get();
+        }
+        else
+        {
+            row.indent = 14;
+            const auto* flag = childFlag (entry, *s);
+            const auto on = flag == nullptr || *flag;
+            row.visible = on && s->visible;
+            row.eyeIcon = on ? eye.get() : eyeSlash.get();
+
+            if (entry.kind == Kind::Meter && flag != nullptr)
+            {
+                const auto& meter = s->capturedMeters[(size_t) entry.index];
+                row.sideText = juce::String (juce::roundToInt (meter.level)) + " dB" + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
+                             + "DR " + juce::String (juce::roundToInt (juce::jmax (meter.drMax - meter.drMin, 0.0f))) + " dB";
+            }
+        }
+
+        ChecklistRow::paintRow (g, row);
+    }
+}
+
+void SnapshotsPanel::Content::setHovered (int index)
+{
+    if (index != hovered)
+    {
+        hovered = index;
+        repaint();
+    }
+}
+
+void SnapshotsPanel::Content::mouseMove (const juce::MouseEvent& e)  { setHovered (entryAtY (e.position.y)); }
+void SnapshotsPanel::Content::mouseExit (const juce::MouseEvent&)    { setHovered (-1); }
+
+void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() >= 2)
+        return;
+
+    const auto index = entryAtY (e.position.y);
+
+    if (index < 0)
+        return;
+
+    const auto entry = entries[(size_t) index];
+    auto* s = snapshotOf (entry);
+
+    if (s == nullptr)
+        return;
+
+    auto& model = panel.model;
+    const auto x = e.position.x;
+    const auto w = getWidth();
+    const auto id = entry.snapshotId;
+
+    if (entry.kind == Kind::Snapshot)
+    {
+        if (ChecklistRow::inExtraColumn (x, w))
+        {
+            if (panel.onExportSnapshot)
+                panel.onExportSnapshot (id);
+        }
+        else if (ChecklistRow::inEyeColumn (x, w))
+        {
+            model.pushUndoState();
+
+            if (auto* still = snapshotOf (entry))
+                still->visible = ! still->visible;
+
+            model.annotationsUpdated();
+        }
+        else if (ChecklistRow::inDeleteColumn (x, w))
+        {
+            model.pushUndoState();
+            model.removeSnapshot (id);
+
+            if (panel.onSnapshotDeleted)
+                panel.onSnapshotDeleted();
+        }
+        else if (panel.onSelectSnapshot)
+        {
+            panel.onSelectSnapshot (id);
+        }
+
+        return;
+    }
+
+    if (! ChecklistRow::inEyeColumn (x, w))
+        return;
+
+    model.pushUndoState();
+
+    // The undo step replaced nothing, but the record is looked up again all the same.
+    if (auto* still = snapshotOf (entry))
+        if (auto* flag = childFlag (entry, *still))
+            *flag = ! *flag;
+
+    model.annotationsUpdated();
+}
+
+void SnapshotsPanel::Content::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto index = entryAtY (e.position.y);
+
+    if (index < 0)
+        return;
+
+    const auto& entry = entries[(size_t) index];
+
+    if (entry.kind == Kind::Snapshot && e.position.x <= (float) getWidth() - 60.0f && snapshotOf (entry) != nullptr
+        && panel.onOpenSnapshotNote)
+        panel.onOpenSnapshotNote (entry.snapshotId);
+}

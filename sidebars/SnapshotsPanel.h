@@ -1,0 +1,87 @@
+#pragma once
+
+#include "sidebars/ChecklistRow.h"
+
+/** The sidebar of the snapshots: one card per snapshot, a header with its note and a summary,
+    then a row per captured layer (FFT curve, RTA bars, each drawing, each meter). From a card the
+    user shows or hides the snapshot or any part of it, exports it as a picture, deletes it,
+    selects it and opens its note; the master eye shows or hides all snapshots. Rows name their
+    snapshot by id and look it up on every click and paint. */
+class SnapshotsPanel  : public juce::Component,
+                        private AnnotationModel::Listener
+{
+public:
+    explicit SnapshotsPanel (AnnotationModel&);
+    ~SnapshotsPanel() override;
+
+    std::function<void (const juce::Uuid&)> onSelectSnapshot;
+    std::function<void (const juce::Uuid&)> onOpenSnapshotNote;
+    std::function<void (const juce::Uuid&)> onExportSnapshot;
+    std::function<void()> onSnapshotDeleted;
+    std::function<void (bool)> onSetSnapshotsVisible;
+
+    class Content  : public juce::Component
+    {
+    public:
+        explicit Content (SnapshotsPanel&);
+
+        enum class Kind { Snapshot = 0, Fft = 1, Rta = 2, Drawing = 3, Meter = 4 };
+
+        struct Entry
+        {
+            int top = 0;
+            int height = 0;
+            Kind kind = Kind::Snapshot;
+            juce::StringArray lines;
+            juce::String summary;
+            juce::Uuid snapshotId = juce::Uuid::null();
+            int index = -1;
+        };
+
+        void rebuildLayout();
+        int entryAtY (float y) const;
+        const std::vector<Entry>& getEntries() const noexcept   { return entries; }
+
+        /** The summary line of a snapshot's card: "St · FFT · 31-band RTA · 2 drawings · 1 meter". */
+        static juce::String summaryOf (const AnnotationSnapshot&);
+
+        void paint (juce::Graphics&) override;
+        void resized() override     { rebuildLayout(); }
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    private:
+        AnnotationSnapshot* snapshotOf (const Entry&) const;
+        bool* childFlag (const Entry&, AnnotationSnapshot&) const;
+        void setHovered (int index);
+
+        SnapshotsPanel& panel;
+        std::vector<Entry> entries;
+        int hovered = -1;
+        std::unique_ptr<juce::Drawable> eye, eyeSlash, download, cross;
+    };
+
+    Content& getContent() noexcept                  { return content; }
+    juce::Rectangle<int> masterEyeBounds() const    { return { getWidth() - 24, 16, 12, 12 }; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    static constexpr int titleHeight = 44;
+
+private:
+    void annotationsChanged() override;
+
+    AnnotationModel& model;
+    juce::Viewport viewport;
+    Content content { *this };
+    std::unique_ptr<juce::Drawable> masterEye, masterEyeSlash;
+    bool masterEyeHovered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotsPanel)
+};
