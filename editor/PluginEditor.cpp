@@ -877,30 +877,36 @@ bool QuillviewEditor::writePngReplacing (const juce::Image& image, const juce::F
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-void QuillviewEditor::exportSnapshot (const juce::Uuid& id)
+juce::Image QuillviewEditor::snapshotExportImage (const juce::Uuid& id)
 {
-    const AnnotationSnapshot* snapshot = nullptr;
-
     for (const auto* s : processor.annotations.snapshots)
         if (s->id == id)
-            snapshot = s;
+            return spectrum.renderSnapshotToImage (*s, juce::jmax (1, spectrumArea.getWidth()), juce::jmax (1, spectrumArea.getHeight()));
 
-    if (snapshot == nullptr)
+    return {};
+}
+
+void QuillviewEditor::completeExport (const juce::Image& image, const juce::File& chosen)
+{
+    if (chosen != juce::File() && image.isValid())
+        writePngReplacing (image, chosen);
+}
+
+void QuillviewEditor::exportSnapshot (const juce::Uuid& id)
+{
+    const auto image = snapshotExportImage (id);
+
+    if (image.isNull())
         return;
 
-    const auto image = spectrum.renderSnapshotToImage (*snapshot, juce::jmax (1, spectrumArea.getWidth()),
-                                                       juce::jmax (1, spectrumArea.getHeight()));
     const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Quillview Snapshot.png");
 
     // The chooser lives until its completion runs, which holds the picture: writing the file
     // needs nothing of this window, so closing it meanwhile is harmless.
-    exportChooser = std::make_shared<juce::FileChooser> ("Export Snapshot as PNG", defaultFile, "*.png");
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                [chooser = exportChooser, image] (const juce::FileChooser& fc)
-                                {
-                                    const auto file = fc.getResult();
-
-                                    if (file != juce::File())
-                                        writePngReplacing (image, file);
-                                });
+    auto chooser = std::make_shared<juce::FileChooser> ("Export Snapshot as PNG", defaultFile, "*.png");
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                          [chooser, image] (const juce::FileChooser& fc)
+                          {
+                              completeExport (image, fc.getResult());
+                          });
 }

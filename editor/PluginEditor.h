@@ -75,6 +75,11 @@ public:
     void captureSnapshot();
     /** Asks for a file and writes the snapshot there as a PNG picture. */
     void exportSnapshot (const juce::Uuid& id);
+    /** The picture an export writes: the snapshot alone at the spectrum view's size; null when
+        there is no such snapshot. */
+    juce::Image snapshotExportImage (const juce::Uuid& id);
+    /** What the file dialog's answer does: nothing for a cancelled dialog (an empty file). */
+    static void completeExport (const juce::Image&, const juce::File& chosen);
     /** Writes the picture to the file through a temporary file beside it: the old file is
         replaced only once the whole picture has been written. */
     static bool writePngReplacing (const juce::Image&, const juce::File&);
@@ -127,7 +132,6 @@ private:
     int slideContentWidth = -1;   // while a slide runs: the width the views keep, so they do not redraw each frame
     juce::VBlankAnimatorUpdater animatorUpdater { this };
     std::optional<juce::Animator> sidebarAnimator;
-    std::shared_ptr<juce::FileChooser> exportChooser;
 
     ToolHelpTip helpTip;
 

@@ -1,0 +1,381 @@
+#include "editor/PluginEditor.h"
+#include "plugin/DemoSignal.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/PointerRobot.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct EditorRig
+    {
+        EditorRig()
+        {
+            processor.prepareToPlay (48000.0, 4096);
+            editor = std::make_unique<QuillviewEditor> (processor);
+            editor->getSpectrumView().stopTimer();
+            robot = std::make_unique<PointerRobot> (*editor);
+        }
+
+        ~EditorRig()
+        {
+            robot.reset();
+            editor.reset();
+            processor.releaseResources();
+        }
+
+        void play (int hops)
+        {
+            juce::AudioBuffer<float> buffer (2, 4096);
+            juce::MidiBuffer midi;
+
+            for (int hop = 0; hop < hops; ++hop)
+            {
+                demo.render (buffer.getWritePointer (0), 4096);
+                buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
+                processor.processBlock (buffer, midi);
+                pumpMessages (8);
+                editor->getSpectrumView().advance();
+            }
+        }
+
+        void clickButton (const char* name)
+        {
+            robot->click (robot->centreOf (*editor->getToolbars().findButton (name)));
+        }
+
+        juce::Point<float> inDisplay (float fx, float fy)
+        {
+            const auto area = editor->getSpectrumArea().toFloat();
+            return { area.getX() + fx * area.getWidth(), area.getY() + fy * area.getHeight() };
+        }
+
+        void reopen()
+        {
+            robot.reset();
+            editor = std::make_unique<QuillviewEditor> (processor);
+            editor->getSpectrumView().stopTimer();
+            robot = std::make_unique<PointerRobot> (*editor);
+        }
+
+        QuillviewProcessor processor;
+        DemoSignal demo { 48000.0 };
+        std::unique_ptr<QuillviewEditor> editor;
+        std::unique_ptr<PointerRobot> robot;
+    };
+
+    juce::Image loadPng (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        return juce::PNGImageFormat().decodeImage (in);
+    }
+}
+
+TEST (FinishedEditor, SnapCapturesWhatIsShown)
+{
+    struct Case { const char* what; bool fft, bands; int meters, strokes; bool captured; };
+    const Case cases[] {
+        { "both layers",                  true,  true,  0, 0, true },
+        { "bars only",                    false, true,  0, 0, true },
+        { "trace only",                   true,  false, 0, 0, true },
+        { "nothing at all",               false, false, 0, 0, false },
+        { "meters with no layer shown",   false, false, 2, 0, true },
+        { "a drawing with no layer shown", false, false, 0, 1, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        auto& model = rig.processor.annotations;
+        rig.processor.displayMode.fftVisible = c.fft;
+        rig.processor.displayMode.bandsVisible = c.bands;
+        rig.processor.displayMode.notify();
+
+        for (int i = 0; i < c.meters; ++i)
+            model.addMeasurement (500.0f * (float) (i + 1), {});
+
+        for (int i = 0; i < c.strokes; ++i)
+            model.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } });
+
+        rig.play (20);
+        const auto steps = model.undoStates.size();
+        rig.clickButton ("Snap");
+
+        ASSERT_EQ (model.snapshots.size(), c.captured ? 1 : 0) << c.what;
+        EXPECT_EQ (model.undoStates.size(), steps + (c.captured ? 1 : 0)) << c.what;
+
+        if (! c.captured)
+            continue;
+
+        const auto& s = *model.snapshots[0];
+        EXPECT_EQ (s.fftMagnitudes.empty(), ! c.fft) << c.what;
+        EXPECT_EQ (s.bandMagnitudes.empty(), ! c.bands) << c.what;
+        EXPECT_EQ (s.bandCount, c.bands ? rig.processor.displayMode.bandCount : 0) << c.what;
+        EXPECT_EQ ((int) s.capturedMeters.size(), c.meters) << c.what;
+        EXPECT_EQ ((int) s.capturedStrokes.size(), c.strokes) << c.what;
+        EXPECT_EQ (rig.editor->getAnnotationLayer().getSelectedSnapshotId(), s.id) << c.what;
+    }
+}
+
+TEST (FinishedEditor, HiddenMetersAndDrawingsAreNotCaptured)
+{
+    EditorRig rig;
+    auto& model = rig.processor.annotations;
+    model.addMeasurement (300.0f, "shown");
+    model.addMeasurement (3000.0f, "hidden")->visible = false;
+    model.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } })->note = "shown";
+    model.addStroke ({ { 200.0f, -30.0f }, { 900.0f, -30.0f } })->visible = false;
+    rig.play (40);
+
+    rig.clickButton ("Snap");
+    ASSERT_EQ (model.snapshots.size(), 1);
+    const auto& s = *model.snapshots[0];
+    ASSERT_EQ (s.capturedMeters.size(), 1u);
+    EXPECT_EQ (s.capturedMeters[0].note, "shown");
+    EXPECT_LT (s.capturedMeters[0].level, 0.0f) << "its level read from the live spectrum";
+    ASSERT_EQ (s.capturedStrokes.size(), 1u);
+    EXPECT_EQ (s.capturedStrokes[0].note, "shown");
+    EXPECT_EQ (s.capturedStrokes[0].pointScale, AnalyzerOptions::asDrawnPointScaleIndex);
+    EXPECT_FALSE (s.capturedStrokes[0].frozenDrUpper.empty()) << "its dancing rails frozen";
+}
+
+TEST (FinishedEditor, SidebarsSlideOneAtATimeAndReverseFromWhereTheyAre)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+
+    rig.clickButton ("Layers");
+    EXPECT_EQ (editor.getActiveSidebar(), &editor.getLayersPanel());
+    pumpMessages (450);
+    EXPECT_EQ (editor.getSidebarProgress(), 1.0f);
+    EXPECT_EQ (editor.getLayersPanel().getBounds(), juce::Rectangle<int> (650, 0, 250, 568));
+    EXPECT_EQ (editor.getToolbars().getWidth(), 650);
+    EXPECT_EQ (editor.getSpectrumArea().getRight(), 650 - 36);
+
+    // Switching panels replaces the panel at once, without closing first.
+    rig.clickButton ("Snapshots");
+    EXPECT_EQ (editor.getActiveSidebar(), &editor.getSnapshotsPanel());
+    EXPECT_EQ (editor.getSidebarProgress(), 1.0f);
+    EXPECT_TRUE (editor.getSnapshotsPanel().isVisible());
+    EXPECT_FALSE (editor.getLayersPanel().isVisible());
+
+    // Closing mid-slide, then opening again: the slide turns back from where it is. (The frame
+    // the close had reached is set directly: frame timing under a loaded test machine is not.)
+    rig.clickButton ("Snapshots");
+    ASSERT_TRUE (editor.isSidebarSliding());
+    editor.setSidebarProgress (0.5f);
+    EXPECT_EQ (editor.getActiveSidebar(), &editor.getSnapshotsPanel()) << "stays active while sliding out";
+    EXPECT_EQ (editor.getSnapshotsPanel().getX(), 900 - 125);
+
+    rig.clickButton ("Snapshots");
+    std::vector<float> seen;
+
+    for (int i = 0; i < 60 && editor.isSidebarSliding(); ++i)
+    {
+        pumpMessages (5);
+        seen.push_back (editor.getSidebarProgress());
+    }
+
+    ASSERT_FALSE (seen.empty());
+    EXPECT_GE (*std::min_element (seen.begin(), seen.end()), 0.5f) << "no jump back to closed";
+    pumpMessages (450);
+    EXPECT_EQ (editor.getSidebarProgress(), 1.0f);
+
+    rig.clickButton ("Snapshots");
+    pumpMessages (450);
+    EXPECT_EQ (editor.getActiveSidebar(), nullptr);
+    EXPECT_EQ (editor.getSpectrumArea().getRight(), 900 - 36);
+}
+
+TEST (FinishedEditor, ClosingTheWindowMidSlideCancelsCleanly)
+{
+    EditorRig rig;
+    rig.clickButton ("Layers");
+    pumpMessages (30);
+    ASSERT_TRUE (rig.editor->isSidebarSliding());
+    rig.robot.reset();
+    rig.editor.reset();
+    pumpMessages (100);   // vertical blanks after the window is gone reach nothing
+    SUCCEED();
+}
+
+TEST (FinishedEditor, ASourceChangeClearsTheTraceAtOnce)
+{
+    EditorRig rig;
+    rig.processor.displayMode.fftVisible = true;
+    rig.play (30);
+    const auto& trace = rig.editor->getSpectrumView().getSmoothedSpectrum();
+    ASSERT_GT (*std::max_element (trace.begin(), trace.end()), -90.0f);
+
+    rig.clickButton ("Left");
+    EXPECT_EQ (rig.processor.analysisSource.load(), AnalysisSource::left);
+    EXPECT_EQ (*std::max_element (trace.begin(), trace.end()), -100.0f);
+    const auto& peaks = rig.editor->getSpectrumView().getPeakSpectrum();
+    EXPECT_EQ (*std::max_element (peaks.begin(), peaks.end()), -100.0f);
+}
+
+TEST (FinishedEditor, ExportReplacesAFileWholeOrLeavesItAlone)
+{
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto target = folder.getFile().getChildFile ("old.png");
+
+    // An existing, larger picture is replaced by exactly the new one.
+    juce::Image big (juce::Image::ARGB, 800, 600, true);
+    juce::Graphics (big).fillAll (juce::Colours::orange);
+    ASSERT_TRUE (QuillviewEditor::writePngReplacing (big, target));
+    const auto bigSize = target.getSize();
+
+    juce::Image small (juce::Image::ARGB, 40, 30, true);
+    juce::Graphics (small).fillAll (juce::Colours::teal);
+    ASSERT_TRUE (QuillviewEditor::writePngReplacing (small, target));
+    EXPECT_LT (target.getSize(), bigSize);
+
+    const auto back = loadPng (target);
+    ASSERT_TRUE (back.isValid());
+    EXPECT_EQ (back.getWidth(), 40);
+    EXPECT_EQ (back.getPixelAt (20, 15), juce::Colours::teal);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+
+    // A target that cannot be written (its folder is a file): false, and nothing written anywhere.
+    const auto notAFolder = folder.getFile().getChildFile ("plain-file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    EXPECT_FALSE (QuillviewEditor::writePngReplacing (small, notAFolder.getChildFile ("x.png")));
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+
+    // A cancelled dialog writes nothing.
+    QuillviewEditor::completeExport (small, juce::File());
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    folder.getFile().deleteRecursively();
+}
+
+TEST (FinishedEditor, MetersADrawingASnapshotAnExportAndUndoEndToEnd)
+{
+    EditorRig rig;
+    auto& model = rig.processor.annotations;
+    auto& robot = *rig.robot;
+    rig.play (30);
+
+    // Two meters and a line.
+    robot.click (rig.inDisplay (0.3f, 0.5f));
+    robot.click (rig.inDisplay (0.6f, 0.5f));
+    rig.clickButton ("Pencil");
+    robot.press (rig.inDisplay (0.2f, 0.4f));
+
+    for (int i = 1; i <= 20; ++i)
+        robot.dragTo (rig.inDisplay (0.2f + 0.02f * (float) i, 0.4f + 0.1f * std::sin ((float) i / 3.0f)));
+
+    robot.release (rig.inDisplay (0.6f, 0.4f));
+    ASSERT_EQ (model.measurements.size(), 2);
+    ASSERT_EQ (model.strokes.size(), 1);
+    EXPECT_EQ (rig.editor->getToolbars().findButton ("Layers")->getTextBadge(), "3");
+    rig.play (10);
+
+    // Snap, then the Snapshots panel.
+    rig.clickButton ("Snap");
+    ASSERT_EQ (model.snapshots.size(), 1);
+    EXPECT_EQ (rig.editor->getToolbars().findButton ("Snapshots")->getTextBadge(), "1");
+    rig.clickButton ("Snapshots");
+    pumpMessages (450);
+    auto& panel = rig.editor->getSnapshotsPanel();
+    ASSERT_TRUE (panel.isShowing());
+
+    // Hide the snapshot's RTA row by its eye.
+    const auto& entries = panel.getContent().getEntries();
+    const auto rta = std::find_if (entries.begin(), entries.end(), [] (const auto& e) { return e.kind == SnapshotsPanel::Content::Kind::Rta; });
+    ASSERT_NE (rta, entries.end());
+    robot.click (robot.at (panel.getContent(), { (float) panel.getContent().getWidth() - 30.0f, (float) rta->top + 10.0f }));
+    EXPECT_FALSE (model.snapshots[0]->rtaLayerVisible);
+    keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f), "editor-snapshots-panel-end-to-end");
+
+    // Export it through the dialog's completion, as the dialog answers with a file.
+    juce::TemporaryFile exported (juce::String (".png"));
+    const auto image = rig.editor->snapshotExportImage (model.snapshots[0]->id);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), rig.editor->getSpectrumArea().getWidth()) << "the size of the view now";
+    QuillviewEditor::completeExport (image, exported.getFile());
+    const auto written = loadPng (exported.getFile());
+    ASSERT_TRUE (written.isValid());
+    EXPECT_EQ (written.getBounds(), image.getBounds());
+    keepPicture (written, "exported-snapshot");
+
+    // Undo twice: the RTA row shows again, then the snapshot goes.
+    rig.editor->getAnnotationLayer().grabKeyboardFocus();
+    robot.getPeer()->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_EQ (model.snapshots.size(), 1);
+    EXPECT_TRUE (model.snapshots[0]->rtaLayerVisible);
+    robot.getPeer()->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_TRUE (model.snapshots.isEmpty());
+    EXPECT_EQ (model.strokes.size(), 1);
+    EXPECT_TRUE (panel.getContent().getEntries().empty());
+
+    // A new window shows the document as it stands; the saved state says the same.
+    rig.reopen();
+    EXPECT_EQ (rig.editor->getToolbars().findButton ("Layers")->getTextBadge(), "3");
+    EXPECT_TRUE (rig.editor->getToolbars().findButton ("Snapshots")->getTextBadge().isEmpty());
+    EXPECT_EQ (rig.editor->getActiveSidebar(), nullptr) << "sidebars start closed";
+
+    juce::MemoryBlock state;
+    rig.processor.getStateInformation (state);
+    QuillviewProcessor reloaded;
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (reloaded.annotations.measurements.size(), 2);
+    EXPECT_EQ (reloaded.annotations.strokes.size(), 1);
+    EXPECT_TRUE (reloaded.annotations.snapshots.isEmpty());
+}
+
+TEST (FinishedEditor, PicturesOfBothPanelsAndASlide)
+{
+    EditorRig rig;
+    auto& model = rig.processor.annotations;
+    rig.processor.displayMode.fftVisible = true;
+    rig.processor.displayMode.notify();
+
+    model.addMeasurement (80.0f, "Kick fundamental");
+    model.addMeasurement (440.0f, {});
+    model.addMeasurement (3150.0f, "Vocal presence, a little forward in the chorus")->visible = false;
+    auto* done = model.addStroke ({ { 60.0f, -40.0f }, { 300.0f, -35.0f }, { 900.0f, -45.0f } });
+    done->note = "Low-mid bump fixed";
+    done->completed = true;
+    model.addStroke ({ { 1500.0f, -50.0f }, { 5000.0f, -55.0f } })->visible = false;
+    model.addStroke ({ { 6000.0f, -60.0f }, { 12000.0f, -66.0f } });
+    rig.play (40);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.clickButton ("Snap");
+        model.snapshots.getLast()->colour = AnnotationModel::getPaletteColour (2 + 2 * i);
+        model.snapshots.getLast()->opacity = i;
+        rig.play (15);
+    }
+
+    model.snapshots[1]->visible = false;
+    model.annotationsUpdated();
+
+    for (const auto& [w, h] : { std::pair { 900, 568 }, std::pair { 1800, 1068 } })
+    {
+        rig.editor->setSize (w, h);
+        rig.editor->rebuildDomeTexture();
+
+        for (const auto* name : { "Layers", "Snapshots" })
+        {
+            rig.clickButton (name);
+            pumpMessages (450);
+            rig.play (2);
+            keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f),
+                         juce::String ("editor-") + name + "-" + juce::String (w) + "x" + juce::String (h));
+        }
+
+        rig.clickButton ("Snapshots");   // close
+        pumpMessages (450);
+    }
+
+    rig.editor->setSize (900, 568);
+    rig.clickButton ("Layers");
+    pumpMessages (60);
+    EXPECT_TRUE (rig.editor->isSidebarSliding());
+    keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f), "editor-mid-slide");
+    EXPECT_EQ (model.snapshots.size(), 3);
+}
