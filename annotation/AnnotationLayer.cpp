@@ -1130,9 +1130,42 @@ void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g) const
         if (! snapshot->visible)
             continue;
 
+        // The transparency layer covers only the captured strokes, not the whole display: this
+        // paints 30 times a second while anything dances.
+        std::optional<juce::Rectangle<float>> area;
+
+        for (const auto& stroke : snapshot->capturedStrokes)
+        {
+            if (! stroke.visible || stroke.points.size() < 2)
+                continue;
+
+            for (size_t i = 0; i < stroke.points.size(); ++i)
+            {
+                const auto x = xOfFrequency (stroke.points[i].first);
+                auto top = yOfLevel (stroke.points[i].second), bottom = top;
+
+                for (const auto* rail : { &stroke.frozenDrUpper, &stroke.frozenDrLower, &stroke.frozenLevelEdge })
+                {
+                    if (i < rail->size())
+                    {
+                        top = juce::jmin (top, yOfLevel ((*rail)[i]));
+                        bottom = juce::jmax (bottom, yOfLevel ((*rail)[i]));
+                    }
+                }
+
+                const auto column = juce::Rectangle<float>::leftTopRightBottom (x, top, x, bottom);
+                area = area.has_value() ? area->getUnion (column) : column;
+            }
+        }
+
+        if (! area.has_value())
+            continue;
+
         const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot->opacity);
         const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
         const auto layered = opacity < 1.0f;
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area->expanded (3.0f).getSmallestIntegerContainer());
 
         if (layered)
             g.beginTransparencyLayer (opacity);

@@ -65,6 +65,11 @@ AnalyzerToolbars::AnalyzerToolbars (SpectrumDisplayMode& mode)
     addAndMakeVisible (leftToolbar);
     addAndMakeVisible (rightToolbar);
 
+    // The strips change only when a control does; between those, every repaint over them (the
+    // spectrum's ticks, a sliding sidebar) blits their pictures.
+    leftToolbar.setBufferedToImage (true);
+    rightToolbar.setBufferedToImage (true);
+
     buildLeftToolbar();
     buildRightToolbar();
 

@@ -227,6 +227,10 @@ void QuillviewEditor::startSidebarSlide (bool open)
 
     slideContentWidth = juce::jmax (widthAt (sidebarProgress), widthAt (target));
 
+    // Nothing inside the panel changes while it slides: each frame blits its picture.
+    if (activeSidebar != nullptr)
+        activeSidebar->setBufferedToImage (true);
+
     sidebarAnimator = juce::ValueAnimatorBuilder {}
                           .withDurationMs (sidebarSlideMs)
                           .withEasing (juce::Easings::createCubicBezier (0.16f, 1.0f, 0.3f, 1.0f))
@@ -250,6 +254,8 @@ void QuillviewEditor::settleSidebar()
 
     sidebarProgress = activeSidebar != nullptr ? 1.0f : 0.0f;
     slideContentWidth = -1;
+    layersPanel.setBufferedToImage (false);
+    snapshotsPanel.setBufferedToImage (false);
     layoutChrome();
 }
 

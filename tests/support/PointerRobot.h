@@ -14,7 +14,6 @@ public:
         time += 1000;
         window.addToDesktop (0);
         window.setVisible (true);
-        peer = window.getPeer();
     }
 
     ~PointerRobot()
@@ -23,7 +22,8 @@ public:
             window.removeFromDesktop();
     }
 
-    juce::ComponentPeer* getPeer() const noexcept   { return peer; }
+    /** Asked afresh each time: some changes (setOpaque, for one) give the window a new peer. */
+    juce::ComponentPeer* getPeer() const noexcept   { return window.getPeer(); }
 
     /** A point of `target` in the window's coordinates. */
     juce::Point<float> at (juce::Component& target, juce::Point<float> local) const
@@ -65,7 +65,7 @@ public:
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (p).roundToInt());
         juce::MouseWheelDetails wheel { 0.0f, deltaY, false, false, false };
-        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p, nextTime(), wheel);
+        getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p, nextTime(), wheel);
     }
 
 private:
@@ -75,7 +75,7 @@ private:
         // so the real pointer goes there too.
         juce::Desktop::setMousePosition (window.localPointToGlobal (p).roundToInt());
         juce::ModifierKeys::currentModifiers = buttons;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, buttons,
+        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, nextTime());
     }
 
@@ -90,6 +90,5 @@ private:
     }
 
     juce::Component& window;
-    juce::ComponentPeer* peer = nullptr;
     juce::int64& time = clock();
 };
