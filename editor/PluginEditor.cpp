@@ -227,9 +227,13 @@ void QuillviewEditor::startSidebarSlide (bool open)
 
     slideContentWidth = juce::jmax (widthAt (sidebarProgress), widthAt (target));
 
-    // Nothing inside the panel changes while it slides: each frame blits its picture.
+    // Nothing inside the panel changes while it slides, and the analysis holds still for the
+    // 300 ms of the slide as it does during a window resize: each frame blits their pictures.
     if (activeSidebar != nullptr)
         activeSidebar->setBufferedToImage (true);
+
+    spectrum.pauseRendering();
+    spectrum.setBufferedToImage (true);
 
     sidebarAnimator = juce::ValueAnimatorBuilder {}
                           .withDurationMs (sidebarSlideMs)
@@ -257,6 +261,14 @@ void QuillviewEditor::settleSidebar()
     layersPanel.setBufferedToImage (false);
     snapshotsPanel.setBufferedToImage (false);
     layoutChrome();
+
+    if (spectrum.getCachedComponentImage() != nullptr)
+    {
+        spectrum.setBufferedToImage (false);
+
+        if (! isSettlingAfterResize())
+            spectrum.resumeRendering();
+    }
 }
 
 void QuillviewEditor::rebuildDomeTexture()

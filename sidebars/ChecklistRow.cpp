@@ -213,8 +213,15 @@ void paintRow (juce::Graphics& g, const Row& row)
     const auto iconTop = (float) (top + (contentHeight - 12) / 2);
     const auto drawIcon = [&] (const juce::Drawable* icon, int left, float opacity)
     {
-        if (icon != nullptr)
-            icon->drawWithin (g, { (float) left, iconTop, 12.0f, 12.0f }, juce::RectanglePlacement::centred, opacity);
+        if (icon == nullptr)
+            return;
+
+        // A translucent drawable paints through a transparency layer as large as the clip: keep
+        // the clip to the icon's box.
+        const juce::Rectangle<float> box ((float) left, iconTop, 12.0f, 12.0f);
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (box.getSmallestIntegerContainer());
+        icon->drawWithin (g, box, juce::RectanglePlacement::centred, opacity);
     };
 
     drawIcon (row.extraIcon, w - 57, hot ? 0.9f : 0.55f);
