@@ -310,7 +310,7 @@ TEST (AnnotationLayer, RightClickDuringAPencilDragDiscardsTheStroke)
 TEST (AnnotationLayer, ContextMenuOffersWhatWasHitAndUndoOnlyWhenPossible)
 {
     LayerRig rig;
-    auto& stroke = rig.addStroke ({ { 100.0f, -40.0f }, { 1000.0f, -40.0f } });
+    const auto strokeId = rig.addStroke ({ { 100.0f, -40.0f }, { 1000.0f, -40.0f } }).id;
 
     const auto itemsAt = [&] (juce::Point<float> p)
     {
@@ -335,7 +335,7 @@ TEST (AnnotationLayer, ContextMenuOffersWhatWasHitAndUndoOnlyWhenPossible)
     EXPECT_TRUE (rig.model.strokes.isEmpty());
     rig.model.undo();
     ASSERT_EQ (rig.model.strokes.size(), 1);
-    EXPECT_EQ (rig.model.strokes[0]->id, stroke.id);
+    EXPECT_EQ (rig.model.strokes[0]->id, strokeId);
 }
 
 TEST (AnnotationLayer, AMenuAnsweredAfterTheLayerIsGoneDoesNothing)
@@ -474,7 +474,8 @@ TEST (AnnotationLayer, StrokesDanceOnlyWhereTheBandsHaveData)
     EXPECT_TRUE (untouched.frozenDrUpper.empty());
 
     // A removed stroke's state goes on the next tick; without band data all states go.
-    rig.model.removeStroke (outside.id);
+    const auto outsideId = outside.id;
+    rig.model.removeStroke (outsideId);
     rig.layer.updateStrokePolySmoothing();
     EXPECT_EQ (rig.layer.getPolyStates().size(), 1u);
     rig.layer.bandDanceDataAt = nullptr;
