@@ -192,8 +192,8 @@ TEST (FinishedEditor, ClosingTheWindowMidSlideCancelsCleanly)
 {
     EditorRig rig;
     rig.clickButton ("Layers");
-    pumpMessages (30);
     ASSERT_TRUE (rig.editor->isSidebarSliding());
+    pumpMessages (5);
     rig.robot.reset();
     rig.editor.reset();
     pumpMessages (100);   // vertical blanks after the window is gone reach nothing
@@ -374,8 +374,8 @@ TEST (FinishedEditor, PicturesOfBothPanelsAndASlide)
 
     rig.editor->setSize (900, 568);
     rig.clickButton ("Layers");
-    pumpMessages (60);
     EXPECT_TRUE (rig.editor->isSidebarSliding());
+    rig.editor->setSidebarProgress (0.55f);   // a frame part-way through, whatever the machine's speed
     keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f), "editor-mid-slide");
     EXPECT_EQ (model.snapshots.size(), 3);
 }
