@@ -186,6 +186,16 @@ TEST (FinishedEditor, SidebarsSlideOneAtATimeAndReverseFromWhereTheyAre)
     pumpMessages (450);
     EXPECT_EQ (editor.getActiveSidebar(), nullptr);
     EXPECT_EQ (editor.getSpectrumArea().getRight(), 900 - 36);
+
+    // Both panels asked for (the toolbar never sends that, its callbacks can): Layers wins, and
+    // when it goes the slot slides straight to Snapshots.
+    editor.getToolbars().onSnapshotsToggled (true);
+    editor.getToolbars().onLayersToggled (true);
+    EXPECT_EQ (editor.getActiveSidebar(), &editor.getLayersPanel());
+    pumpMessages (450);
+    editor.getToolbars().onLayersToggled (false);
+    EXPECT_EQ (editor.getActiveSidebar(), &editor.getSnapshotsPanel());
+    EXPECT_EQ (editor.getSidebarProgress(), 1.0f) << "no closing in between";
 }
 
 TEST (FinishedEditor, ClosingTheWindowMidSlideCancelsCleanly)
