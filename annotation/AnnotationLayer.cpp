@@ -51,18 +51,6 @@ namespace
         return std::min (distanceTo (ax, ay), distanceTo (bx, by));
     }
 
-    template <typename Record>
-    Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
-    {
-        if (id.isNull())
-            return nullptr;
-
-        for (auto* r : records)
-            if (r->id == id)
-                return r;
-
-        return nullptr;
-    }
 }
 
 AnnotationLayer::AnnotationLayer (AnnotationModel& m, ViewportRange& r)
@@ -166,7 +154,7 @@ void AnnotationLayer::pruneSelection()
 {
     const auto keep = [] (const auto& records, const juce::Uuid& id)
     {
-        return findById (records, id) != nullptr ? id : juce::Uuid::null();
+        return AnnotationModel::findById (records, id) != nullptr ? id : juce::Uuid::null();
     };
 
     applySelection (keep (model.bands, selectedBandId), keep (model.strokes, selectedStrokeId),
@@ -267,7 +255,7 @@ void AnnotationLayer::updateStrokePolySmoothing()
     }
 
     polyStates.erase (std::remove_if (polyStates.begin(), polyStates.end(),
-                                      [this] (const auto& s) { return findById (model.strokes, s.strokeId) == nullptr; }),
+                                      [this] (const auto& s) { return AnnotationModel::findById (model.strokes, s.strokeId) == nullptr; }),
                       polyStates.end());
 
     for (auto* stroke : model.strokes)
@@ -707,7 +695,7 @@ void AnnotationLayer::mouseDoubleClick (const juce::MouseEvent& e)
         const auto id = snapshot->id;
         selectSnapshot (id);
 
-        if (auto* still = findById (model.snapshots, id); still != nullptr && onEditSnapshotNote)
+        if (auto* still = AnnotationModel::findById (model.snapshots, id); still != nullptr && onEditSnapshotNote)
             onEditSnapshotNote (still, anchor);
 
         return;
@@ -717,7 +705,7 @@ void AnnotationLayer::mouseDoubleClick (const juce::MouseEvent& e)
     {
         selectStroke (strokeId);
 
-        if (auto* stroke = findById (model.strokes, strokeId); stroke != nullptr && onEditStrokeNote)
+        if (auto* stroke = AnnotationModel::findById (model.strokes, strokeId); stroke != nullptr && onEditStrokeNote)
             onEditStrokeNote (stroke, anchor);
 
         return;
@@ -730,7 +718,7 @@ void AnnotationLayer::mouseDoubleClick (const juce::MouseEvent& e)
             const auto id = meter->id;
             selectMeasurement (id);
 
-            if (auto* still = findById (model.measurements, id); still != nullptr && onEditMeasurementNote)
+            if (auto* still = AnnotationModel::findById (model.measurements, id); still != nullptr && onEditMeasurementNote)
                 onEditMeasurementNote (still, anchor);
         }
     }
@@ -832,12 +820,12 @@ void AnnotationLayer::performMenuItem (int item, const MenuTargets& targets)
     switch (item)
     {
         case editBand:
-            if (auto* band = findById (model.bands, targets.band); band != nullptr && onEditBandNote)
+            if (auto* band = AnnotationModel::findById (model.bands, targets.band); band != nullptr && onEditBandNote)
             {
                 const auto id = band->id;
                 applySelection (id, juce::Uuid::null(), juce::Uuid::null(), juce::Uuid::null());
 
-                if (auto* still = findById (model.bands, id))
+                if (auto* still = AnnotationModel::findById (model.bands, id))
                 {
                     const auto centre = still->type != 0
                         ? juce::Point<int> (getWidth() / 2, (int) ((yOfLevel (still->value1) + yOfLevel (still->value2)) / 2.0f))
@@ -848,7 +836,7 @@ void AnnotationLayer::performMenuItem (int item, const MenuTargets& targets)
             break;
 
         case deleteBand:
-            if (findById (model.bands, targets.band) != nullptr)
+            if (AnnotationModel::findById (model.bands, targets.band) != nullptr)
             {
                 model.pushUndoState();
                 model.removeBand (targets.band);
@@ -856,17 +844,17 @@ void AnnotationLayer::performMenuItem (int item, const MenuTargets& targets)
             break;
 
         case editDrawing:
-            if (findById (model.strokes, targets.stroke) != nullptr && onEditStrokeNote)
+            if (AnnotationModel::findById (model.strokes, targets.stroke) != nullptr && onEditStrokeNote)
             {
                 selectStroke (targets.stroke);
 
-                if (auto* stroke = findById (model.strokes, targets.stroke))
+                if (auto* stroke = AnnotationModel::findById (model.strokes, targets.stroke))
                     onEditStrokeNote (stroke, anchorFor (targets.position));
             }
             break;
 
         case deleteDrawing:
-            if (findById (model.strokes, targets.stroke) != nullptr)
+            if (AnnotationModel::findById (model.strokes, targets.stroke) != nullptr)
             {
                 model.pushUndoState();
                 model.removeStroke (targets.stroke);
@@ -874,17 +862,17 @@ void AnnotationLayer::performMenuItem (int item, const MenuTargets& targets)
             break;
 
         case editSnapshot:
-            if (findById (model.snapshots, targets.snapshot) != nullptr && onEditSnapshotNote)
+            if (AnnotationModel::findById (model.snapshots, targets.snapshot) != nullptr && onEditSnapshotNote)
             {
                 selectSnapshot (targets.snapshot);
 
-                if (auto* snapshot = findById (model.snapshots, targets.snapshot))
+                if (auto* snapshot = AnnotationModel::findById (model.snapshots, targets.snapshot))
                     onEditSnapshotNote (snapshot, anchorFor (targets.position));
             }
             break;
 
         case deleteSnapshot:
-            if (findById (model.snapshots, targets.snapshot) != nullptr)
+            if (AnnotationModel::findById (model.snapshots, targets.snapshot) != nullptr)
             {
                 model.pushUndoState();
                 model.removeSnapshot (targets.snapshot);
@@ -986,7 +974,7 @@ void AnnotationLayer::paintModifications (juce::Graphics& g) const
 
     for (const auto* mod : model.modifications)
     {
-        const auto* band = findById (model.bands, mod->bandId);
+        const auto* band = AnnotationModel::findById (model.bands, mod->bandId);
 
         if (band == nullptr)
             continue;

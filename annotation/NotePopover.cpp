@@ -2,18 +2,6 @@
 #include "controls/HeroIcons.h"
 #include "controls/ToolbarTokens.h"
 
-namespace
-{
-    template <typename Record>
-    Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
-    {
-        for (auto* r : records)
-            if (r->id == id)
-                return r;
-
-        return nullptr;
-    }
-}
 
 NotePopover::NotePopover (AnnotationModel& m)
     : model (m)
@@ -75,10 +63,10 @@ juce::String* NotePopover::targetNote() const
 {
     switch (targetKind)
     {
-        case Kind::measurement: if (auto* r = findById (model.measurements, targetId)) return &r->note; break;
-        case Kind::band:        if (auto* r = findById (model.bands, targetId))        return &r->note; break;
-        case Kind::stroke:      if (auto* r = findById (model.strokes, targetId))      return &r->note; break;
-        case Kind::snapshot:    if (auto* r = findById (model.snapshots, targetId))    return &r->note; break;
+        case Kind::measurement: if (auto* r = AnnotationModel::findById (model.measurements, targetId)) return &r->note; break;
+        case Kind::band:        if (auto* r = AnnotationModel::findById (model.bands, targetId))        return &r->note; break;
+        case Kind::stroke:      if (auto* r = AnnotationModel::findById (model.strokes, targetId))      return &r->note; break;
+        case Kind::snapshot:    if (auto* r = AnnotationModel::findById (model.snapshots, targetId))    return &r->note; break;
         case Kind::none:        break;
     }
 

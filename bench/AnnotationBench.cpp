@@ -7,6 +7,8 @@
 #include "annotation/AnnotationLayer.h"
 #include "annotation/MeasurementBubbleLayer.h"
 
+#include "bench/GradientBaseline.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -14,13 +16,7 @@ namespace
     void annotationGradientBaseline (benchmark::State& state)
     {
         for (auto _ : state)
-        {
-            juce::Image image (juce::Image::ARGB, 1800, 1068, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.02f), 0.0f,
-                                                               juce::Colours::transparentWhite, 1068.0f));
-            g.fillAll();
-        }
+            paintGradientBaseline (1800, 1068);
     }
 
     void strokeDanceFrame (benchmark::State& state)

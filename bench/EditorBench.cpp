@@ -4,6 +4,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include "bench/GradientBaseline.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
@@ -59,13 +61,7 @@ namespace
     void gradientImage (benchmark::State& state)
     {
         for (auto _ : state)
-        {
-            juce::Image image (juce::Image::ARGB, (int) state.range (0), (int) state.range (1), true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.02f), 0.0f,
-                                                               juce::Colours::transparentWhite, (float) state.range (1)));
-            g.fillAll();
-        }
+            paintGradientBaseline ((int) state.range (0), (int) state.range (1));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include "bench/GradientBaseline.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,13 +17,7 @@ namespace
     void slideGradientBaseline (benchmark::State& state)
     {
         for (auto _ : state)
-        {
-            juce::Image image (juce::Image::ARGB, 1800, 1068, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::white.withAlpha (0.02f), 0.0f,
-                                                               juce::Colours::transparentWhite, 1068.0f));
-            g.fillAll();
-        }
+            paintGradientBaseline (1800, 1068);
     }
 
     struct SlideScene

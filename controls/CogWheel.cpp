@@ -203,6 +203,27 @@ void CogWheel::cancelFade()
     }
 }
 
+void CogWheel::animate (std::optional<juce::Animator>& slot, double ms, std::function<float (float)> easing,
+                        float& value, float target, std::function<void()> settle)
+{
+    // The animation runs from wherever the value is when its first frame comes.
+    slot = juce::ValueAnimatorBuilder {}
+               .withDurationMs (ms)
+               .withEasing (std::move (easing))
+               .withOnStartReturningValueChangedCallback ([this, &value, target]
+               {
+                   return [this, &value, target, origin = value] (float progress)
+                   {
+                       value = origin + (target - origin) * progress;
+                       repaint();
+                   };
+               })
+               .build();
+
+    animatorUpdater.addAnimator (*slot, std::move (settle));
+    slot->start();
+}
+
 void CogWheel::startTurn()
 {
     const auto target = (float) detent * degreesPerDetent;
@@ -215,21 +236,7 @@ void CogWheel::startTurn()
     }
 
     cancelTurn();
-    turnAnimator = juce::ValueAnimatorBuilder {}
-                       .withDurationMs (turnMs)
-                       .withEasing (juce::Easings::createEaseOut())
-                       .withOnStartReturningValueChangedCallback ([this, target]
-                       {
-                           return [this, target, origin = rotation] (float progress)
-                           {
-                               rotation = origin + (target - origin) * progress;
-                               repaint();
-                           };
-                       })
-                       .build();
-
-    animatorUpdater.addAnimator (*turnAnimator, [this] { settleTurn(); });
-    turnAnimator->start();
+    animate (turnAnimator, turnMs, juce::Easings::createEaseOut(), rotation, target, [this] { settleTurn(); });
 }
 
 void CogWheel::settleTurn()
@@ -265,21 +272,7 @@ void CogWheel::startFade()
         setVisible (true);
 
     cancelFade();
-    fadeAnimator = juce::ValueAnimatorBuilder {}
-                       .withDurationMs (fadeMs)
-                       .withEasing (juce::Easings::createEaseInOut())
-                       .withOnStartReturningValueChangedCallback ([this, target]
-                       {
-                           return [this, target, origin = opacity] (float progress)
-                           {
-                               opacity = origin + (target - origin) * progress;
-                               repaint();
-                           };
-                       })
-                       .build();
-
-    animatorUpdater.addAnimator (*fadeAnimator, [this] { settleFade(); });
-    fadeAnimator->start();
+    animate (fadeAnimator, fadeMs, juce::Easings::createEaseInOut(), opacity, target, [this] { settleFade(); });
 }
 
 void CogWheel::settleFade()

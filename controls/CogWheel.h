@@ -78,6 +78,8 @@ private:
     void applyBounds();
     void startFade();
     void startTurn();
+    void animate (std::optional<juce::Animator>& slot, double ms, std::function<float (float)> easing,
+                  float& value, float target, std::function<void()> settle);
     void cancelTurn();
     void cancelFade();
     void notifyInteraction();

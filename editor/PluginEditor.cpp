@@ -497,35 +497,20 @@ void QuillviewEditor::showHelpTip (juce::Component& anchor, const juce::String& 
 }
 
 //==============================================================================
-namespace
-{
-    template <typename Record>
-    Record* findRecord (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
-    {
-        if (id.isNull())
-            return nullptr;
-
-        for (auto* r : records)
-            if (r->id == id)
-                return r;
-
-        return nullptr;
-    }
-}
 
 FreehandStroke* QuillviewEditor::selectedStroke() const
 {
-    return findRecord (processor.annotations.strokes, annotationLayer.getSelectedStrokeId());
+    return AnnotationModel::findById (processor.annotations.strokes, annotationLayer.getSelectedStrokeId());
 }
 
 FrequencyMeasurement* QuillviewEditor::selectedMeasurement() const
 {
-    return findRecord (processor.annotations.measurements, annotationLayer.getSelectedMeasurementId());
+    return AnnotationModel::findById (processor.annotations.measurements, annotationLayer.getSelectedMeasurementId());
 }
 
 AnnotationSnapshot* QuillviewEditor::selectedSnapshot() const
 {
-    return findRecord (processor.annotations.snapshots, annotationLayer.getSelectedSnapshotId());
+    return AnnotationModel::findById (processor.annotations.snapshots, annotationLayer.getSelectedSnapshotId());
 }
 
 void QuillviewEditor::syncToolbarToSelection()

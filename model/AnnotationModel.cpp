@@ -21,16 +21,6 @@ namespace
         return -1;
     }
 
-    template <typename Record>
-    Record* firstWithId (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
-    {
-        for (auto* record : records)
-            if (record->id == id)
-                return record;
-
-        return nullptr;
-    }
-
     //==============================================================================
     // Writing. Attributes go in a fixed order, and optional ones only when they differ from
     // the default, so a state that is read and written again comes back byte for byte.
@@ -513,7 +503,7 @@ void AnnotationModel::deleteAllRecords()
 
 void AnnotationModel::setSnapshotOpacityIndex (const juce::Uuid& id, int index)
 {
-    if (auto* s = firstWithId (snapshots, id))
+    if (auto* s = AnnotationModel::findById (snapshots, id))
     {
         index = juce::jlimit (0, maxOpacityIndex, index);
 
@@ -527,7 +517,7 @@ void AnnotationModel::setSnapshotOpacityIndex (const juce::Uuid& id, int index)
 
 void AnnotationModel::setSnapshotColour (const juce::Uuid& id, juce::Colour colour)
 {
-    if (auto* s = firstWithId (snapshots, id); s != nullptr && s->colour != colour)
+    if (auto* s = AnnotationModel::findById (snapshots, id); s != nullptr && s->colour != colour)
     {
         s->colour = colour;
         notifyListeners();

@@ -42,6 +42,20 @@ public:
         to tell whether the document may have changed. */
     juce::uint64 getRevision() const noexcept  { return revision; }
 
+    /** The record of that id in one of the lists, or null (a null id names nothing). */
+    template <typename Record>
+    static Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
+    {
+        if (id.isNull())
+            return nullptr;
+
+        for (auto* record : records)
+            if (record->id == id)
+                return record;
+
+        return nullptr;
+    }
+
     static juce::Colour getPaletteColour (int index);
     static int paletteIndexForColour (juce::Colour colour);
 

@@ -118,6 +118,21 @@ void paintGroupHeader (juce::Graphics& g, int y, int width, const juce::String& 
     g.drawText (title.toUpperCase(), 10, y, width - 20, 22, juce::Justification::centredLeft, false);
 }
 
+void paintTitleBar (juce::Graphics& g, int width, int height, const juce::String& title,
+                    const juce::Drawable* masterEye, bool masterEyeHovered)
+{
+    g.fillAll (juce::Colour (0xff000000));
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
+    g.drawText (title, 8, 0, width - 16, juce::jmin (height, titleBarHeight), juce::Justification::centredLeft, false);
+
+    if (masterEye != nullptr)
+        masterEye->drawWithin (g, masterEyeBounds (width).toFloat(), juce::RectanglePlacement::centred, masterEyeHovered ? 1.0f : 0.8f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawHorizontalLine (titleBarHeight, 0.0f, (float) width);
+}
+
 void paintRow (juce::Graphics& g, const Row& row)
 {
     const auto w = row.width, h = row.height;

@@ -47,6 +47,12 @@ namespace ChecklistRow
     juce::String formatFrequencyRange (const std::vector<std::pair<float, float>>& points);
 
     void paintRow (juce::Graphics&, const Row&);
+
+    /** The title bar both sidebars share: black, the title, the master eye, a rule at 44 px. */
+    void paintTitleBar (juce::Graphics&, int width, int height, const juce::String& title,
+                        const juce::Drawable* masterEye, bool masterEyeHovered);
+    inline juce::Rectangle<int> masterEyeBounds (int width)    { return { width - 24, 16, 12, 12 }; }
+    constexpr int titleBarHeight = 44;
     void paintGroupHeader (juce::Graphics&, int y, int width, const juce::String& title);
 
     /** One undo step, the item's visibility flipped, the model's listeners told. */

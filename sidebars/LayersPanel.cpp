@@ -3,19 +3,6 @@
 
 namespace
 {
-    template <typename Record>
-    Record* findById (const juce::OwnedArray<Record>& records, const juce::Uuid& id)
-    {
-        if (id.isNull())
-            return nullptr;
-
-        for (auto* r : records)
-            if (r->id == id)
-                return r;
-
-        return nullptr;
-    }
-
     int cardHeight (const juce::StringArray& lines)
     {
         return juce::jmax (44, juce::jmax (1, lines.size()) * 16 + 14);
@@ -57,17 +44,8 @@ void LayersPanel::resized()
 
 void LayersPanel::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    g.fillAll (juce::Colour (0xff000000));
-    g.setColour (juce::Colours::white.withAlpha (0.85f));
-    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
-    g.drawText ("Layers", 8, 0, w - 16, juce::jmin (getHeight(), titleHeight), juce::Justification::centredLeft, false);
-
-    if (const auto* icon = model.layersVisible ? masterEye.get() : masterEyeSlash.get())
-        icon->drawWithin (g, masterEyeBoundsFor (w).toFloat(), juce::RectanglePlacement::centred, masterEyeHovered ? 1.0f : 0.8f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.drawHorizontalLine (titleHeight, 0.0f, (float) w);
+    ChecklistRow::paintTitleBar (g, getWidth(), getHeight(), "Layers",
+                                 model.layersVisible ? masterEye.get() : masterEyeSlash.get(), masterEyeHovered);
 }
 
 void LayersPanel::mouseMove (const juce::MouseEvent& e)
@@ -114,12 +92,12 @@ LayersPanel::Content::Content (LayersPanel& owner)
 
 FrequencyMeasurement* LayersPanel::Content::meterOf (const Entry& entry) const
 {
-    return findById (panel.model.measurements, entry.measurementId);
+    return AnnotationModel::findById (panel.model.measurements, entry.measurementId);
 }
 
 FreehandStroke* LayersPanel::Content::strokeOf (const Entry& entry) const
 {
-    return findById (panel.model.strokes, entry.strokeId);
+    return AnnotationModel::findById (panel.model.strokes, entry.strokeId);
 }
 
 void LayersPanel::Content::rebuildLayout()

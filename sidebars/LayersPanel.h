@@ -61,7 +61,7 @@ public:
 
     Content& getContent() noexcept                  { return content; }
     juce::Viewport& getViewport() noexcept          { return viewport; }
-    static juce::Rectangle<int> masterEyeBoundsFor (int width)  { return { width - 24, 16, 12, 12 }; }
+    static juce::Rectangle<int> masterEyeBoundsFor (int width)  { return ChecklistRow::masterEyeBounds (width); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -69,7 +69,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    static constexpr int titleHeight = 44;
+    static constexpr int titleHeight = ChecklistRow::titleBarHeight;
 
 private:
     void annotationsChanged() override;

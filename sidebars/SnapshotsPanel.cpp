@@ -58,17 +58,8 @@ void SnapshotsPanel::resized()
 
 void SnapshotsPanel::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    g.fillAll (juce::Colour (0xff000000));
-    g.setColour (juce::Colours::white.withAlpha (0.85f));
-    g.setFont (juce::Font (juce::FontOptions (12.0f, juce::Font::bold)));
-    g.drawText ("Snapshots", 8, 0, w - 16, juce::jmin (getHeight(), titleHeight), juce::Justification::centredLeft, false);
-
-    if (const auto* icon = model.snapshotsVisible ? masterEye.get() : masterEyeSlash.get())
-        icon->drawWithin (g, masterEyeBounds().toFloat(), juce::RectanglePlacement::centred, masterEyeHovered ? 1.0f : 0.8f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.drawHorizontalLine (titleHeight, 0.0f, (float) w);
+    ChecklistRow::paintTitleBar (g, getWidth(), getHeight(), "Snapshots",
+                                 model.snapshotsVisible ? masterEye.get() : masterEyeSlash.get(), masterEyeHovered);
 }
 
 void SnapshotsPanel::mouseMove (const juce::MouseEvent& e)

@@ -64,7 +64,7 @@ public:
     };
 
     Content& getContent() noexcept                  { return content; }
-    juce::Rectangle<int> masterEyeBounds() const    { return { getWidth() - 24, 16, 12, 12 }; }
+    juce::Rectangle<int> masterEyeBounds() const    { return ChecklistRow::masterEyeBounds (getWidth()); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -72,7 +72,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    static constexpr int titleHeight = 44;
+    static constexpr int titleHeight = ChecklistRow::titleBarHeight;
 
 private:
     void annotationsChanged() override;

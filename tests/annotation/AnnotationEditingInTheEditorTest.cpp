@@ -1,69 +1,7 @@
-#include "editor/PluginEditor.h"
-#include "plugin/DemoSignal.h"
-#include "tests/support/MessagePump.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/PointerRobot.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-    /** The real editor in a window, the processor fed with the demo signal on demand. */
-    struct EditorRig
-    {
-        EditorRig()
-        {
-            processor.prepareToPlay (48000.0, 4096);
-            editor = std::make_unique<QuillviewEditor> (processor);
-            editor->getSpectrumView().stopTimer();
-            robot = std::make_unique<PointerRobot> (*editor);
-        }
-
-        ~EditorRig()
-        {
-            robot.reset();
-            editor.reset();
-            processor.releaseResources();
-        }
-
-        /** Audio in, the view ticking, the message loop running (the layer's 30 Hz dance). */
-        void play (int hops)
-        {
-            juce::AudioBuffer<float> buffer (2, 4096);
-            juce::MidiBuffer midi;
-
-            for (int hop = 0; hop < hops; ++hop)
-            {
-                demo.render (buffer.getWritePointer (0), 4096);
-                buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
-                processor.processBlock (buffer, midi);
-                pumpMessages (10);
-                editor->getSpectrumView().advance();
-            }
-        }
-
-        juce::Point<float> inDisplay (float fx, float fy)
-        {
-            const auto area = editor->getSpectrumArea().toFloat();
-            return { area.getX() + fx * area.getWidth(), area.getY() + fy * area.getHeight() };
-        }
-
-        void clickButton (const char* name)
-        {
-            robot->click (robot->centreOf (*editor->getToolbars().findButton (name)));
-        }
-
-        void key (const juce::KeyPress& k)
-        {
-            robot->getPeer()->handleKeyPress (k);
-        }
-
-        QuillviewProcessor processor;
-        DemoSignal demo { 48000.0 };
-        std::unique_ptr<QuillviewEditor> editor;
-        std::unique_ptr<PointerRobot> robot;
-    };
-}
 
 TEST (AnnotationEditingInTheEditor, MeasureDrawNoteAndUndoEndToEnd)
 {

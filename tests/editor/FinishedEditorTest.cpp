@@ -1,70 +1,10 @@
-#include "editor/PluginEditor.h"
-#include "plugin/DemoSignal.h"
-#include "tests/support/MessagePump.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/PointerRobot.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    struct EditorRig
-    {
-        EditorRig()
-        {
-            processor.prepareToPlay (48000.0, 4096);
-            editor = std::make_unique<QuillviewEditor> (processor);
-            editor->getSpectrumView().stopTimer();
-            robot = std::make_unique<PointerRobot> (*editor);
-        }
-
-        ~EditorRig()
-        {
-            robot.reset();
-            editor.reset();
-            processor.releaseResources();
-        }
-
-        void play (int hops)
-        {
-            juce::AudioBuffer<float> buffer (2, 4096);
-            juce::MidiBuffer midi;
-
-            for (int hop = 0; hop < hops; ++hop)
-            {
-                demo.render (buffer.getWritePointer (0), 4096);
-                buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
-                processor.processBlock (buffer, midi);
-                pumpMessages (8);
-                editor->getSpectrumView().advance();
-            }
-        }
-
-        void clickButton (const char* name)
-        {
-            robot->click (robot->centreOf (*editor->getToolbars().findButton (name)));
-        }
-
-        juce::Point<float> inDisplay (float fx, float fy)
-        {
-            const auto area = editor->getSpectrumArea().toFloat();
-            return { area.getX() + fx * area.getWidth(), area.getY() + fy * area.getHeight() };
-        }
-
-        void reopen()
-        {
-            robot.reset();
-            editor = std::make_unique<QuillviewEditor> (processor);
-            editor->getSpectrumView().stopTimer();
-            robot = std::make_unique<PointerRobot> (*editor);
-        }
-
-        QuillviewProcessor processor;
-        DemoSignal demo { 48000.0 };
-        std::unique_ptr<QuillviewEditor> editor;
-        std::unique_ptr<PointerRobot> robot;
-    };
-
     juce::Image loadPng (const juce::File& file)
     {
         juce::FileInputStream in (file);
