@@ -351,12 +351,7 @@ void CogWheel::mouseDown (const juce::MouseEvent& e)
     if (numDetents < 2)
         return;
 
-    cancelTurn();
-    rotation = (float) detent * degreesPerDetent;
-    posed = true;
-    scrollAccumulator = 0.0f;
-    repaint();
-    notifyInteraction();
+    claimPose();
     lastAngle = angleFromCentre (e.position);
 }
 
@@ -372,31 +367,13 @@ void CogWheel::mouseDrag (const juce::MouseEvent& e)
         change += 360.0f;
 
     change -= 180.0f;
-
-    rotation = juce::jlimit (0.0f, maxRotation(), rotation + (inverted ? change : -change) * dragTurnRatio);
-    repaint();
-
-    if (const auto reached = detentOfRotation (rotation); reached != detent)
-    {
-        detent = reached;
-        scrollAccumulator = 0.0f;
-
-        if (onDetentChanged)
-            onDetentChanged (detent);
-    }
-
+    setRotation (rotation + (inverted ? change : -change) * dragTurnRatio);
     lastAngle = angle;
 }
 
 void CogWheel::mouseUp (const juce::MouseEvent&)
 {
-    if (! posed)
-        return;
-
-    posed = false;
-    rotation = (float) detent * degreesPerDetent;
-    repaint();
-    notifyInteraction();
+    releasePose();
 }
 
 void CogWheel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
