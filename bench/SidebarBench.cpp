@@ -130,6 +130,29 @@ namespace
         }
     }
 
+    /** The first frame of a slide: the toggle, the views frozen into one picture, a paint. */
+    void sidebarSlideFirstFrame (benchmark::State& state)
+    {
+        SlideScene scene;
+        auto& editor = *scene.editor;
+        auto* button = editor.getToolbars().findButton ("Snapshots");
+
+        for (auto _ : state)
+        {
+            button->setToggleState (true, juce::sendNotificationSync);
+            editor.setSidebarProgress (0.1f);
+            scene.paint();
+
+            state.PauseTiming();
+            button->setToggleState (false, juce::sendNotificationSync);
+            editor.settleSidebar();
+            editor.setSidebarProgress (0.0f);
+            editor.settleSidebar();
+            scene.paint();
+            state.ResumeTiming();
+        }
+    }
+
     void steadyEditorFrame (benchmark::State& state)
     {
         SlideScene scene;
@@ -143,3 +166,4 @@ BENCHMARK (slideGradientBaseline)->Unit (benchmark::kMillisecond);
 BENCHMARK (steadyEditorFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (sidebarSlideFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (sidebarSlideFrameDirtyRegion)->Unit (benchmark::kMillisecond);
+BENCHMARK (sidebarSlideFirstFrame)->Unit (benchmark::kMillisecond);

@@ -90,6 +90,13 @@ QuillviewEditor::~QuillviewEditor()
 //==============================================================================
 void QuillviewEditor::paint (juce::Graphics& g)
 {
+    // While the sidebar slides, everything that does not move is one picture taken at its start.
+    if (slideBackdrop.isValid())
+    {
+        g.drawImageAt (slideBackdrop, 0, 0);
+        return;
+    }
+
     if (! domeTexture.isValid())
         rebuildDomeTexture();
 
@@ -110,6 +117,9 @@ void QuillviewEditor::paint (juce::Graphics& g)
 
 void QuillviewEditor::resized()
 {
+    // A frozen picture of the old size would not cover the new one.
+    thawViewsAfterSlide();
+
     spectrum.pauseRendering();
     startTimer (resizeSettleMs);
     layoutChrome();
@@ -228,12 +238,14 @@ void QuillviewEditor::startSidebarSlide (bool open)
     slideContentWidth = juce::jmax (widthAt (sidebarProgress), widthAt (target));
 
     // Nothing inside the panel changes while it slides, and the analysis holds still for the
-    // 300 ms of the slide as it does during a window resize: each frame blits their pictures.
+    // 300 ms of the slide as it does during a window resize: the panel is blitted from its
+    // picture, and the views under the slide are frozen into one picture of their own.
     if (activeSidebar != nullptr)
         activeSidebar->setBufferedToImage (true);
 
     spectrum.pauseRendering();
-    spectrum.setBufferedToImage (true);
+    layoutChrome();
+    freezeViewsForSlide();
 
     sidebarAnimator = juce::ValueAnimatorBuilder {}
                           .withDurationMs (sidebarSlideMs)
@@ -251,6 +263,53 @@ void QuillviewEditor::startSidebarSlide (bool open)
     sidebarAnimator->start();
 }
 
+std::array<juce::Component*, 6> QuillviewEditor::slideFrozenViews()
+{
+    return { &spectrum, &grid, &annotationLayer, &frequencyRuler, &dbRuler, &bubbleLayer };
+}
+
+void QuillviewEditor::freezeViewsForSlide()
+{
+    if (slideBackdrop.isValid() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    juce::Image picture (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+
+    {
+        juce::Graphics g (picture);
+        paint (g);
+
+        for (auto* view : slideFrozenViews())
+        {
+            if (! view->isVisible() || view->getBounds().isEmpty())
+                continue;
+
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (view->getBounds());
+            g.setOrigin (view->getPosition());
+            view->paintEntireComponent (g, true);
+        }
+    }
+
+    for (auto* view : slideFrozenViews())
+        view->setVisible (false);
+
+    slideBackdrop = picture;
+}
+
+bool QuillviewEditor::thawViewsAfterSlide()
+{
+    if (! slideBackdrop.isValid())
+        return false;
+
+    slideBackdrop = {};
+
+    for (auto* view : slideFrozenViews())
+        view->setVisible (true);
+
+    return true;
+}
+
 void QuillviewEditor::settleSidebar()
 {
     if (! layersSidebarOpen && ! snapshotsSidebarOpen)
@@ -262,13 +321,8 @@ void QuillviewEditor::settleSidebar()
     snapshotsPanel.setBufferedToImage (false);
     layoutChrome();
 
-    if (spectrum.getCachedComponentImage() != nullptr)
-    {
-        spectrum.setBufferedToImage (false);
-
-        if (! isSettlingAfterResize())
-            spectrum.resumeRendering();
-    }
+    if (thawViewsAfterSlide() && ! isSettlingAfterResize())
+        spectrum.resumeRendering();
 }
 
 void QuillviewEditor::rebuildDomeTexture()

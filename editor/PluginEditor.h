@@ -106,6 +106,9 @@ private:
     void wireToolbars();
     void wireAnnotationEditing();
     void wireSidebars();
+    std::array<juce::Component*, 6> slideFrozenViews();
+    void freezeViewsForSlide();
+    bool thawViewsAfterSlide();
     void toggleNote();
     void deleteSelected();
     FreehandStroke* selectedStroke() const;
@@ -130,6 +133,7 @@ private:
     juce::Component* activeSidebar = nullptr;
     float sidebarProgress = 0.0f;
     int slideContentWidth = -1;   // while a slide runs: the width the views keep, so they do not redraw each frame
+    juce::Image slideBackdrop;    // while a slide runs: the background and the views, frozen at its start
     juce::VBlankAnimatorUpdater animatorUpdater { this };
     std::optional<juce::Animator> sidebarAnimator;
 
