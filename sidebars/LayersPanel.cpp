@@ -10,81 +10,21 @@ namespace
 }
 
 LayersPanel::LayersPanel (AnnotationModel& m)
-    : model (m)
+    : SidebarFrame (m, "Layers")
 {
-    masterEye = HeroIcons::eye (juce::Colours::white);
-    masterEyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
-
-    viewport.setScrollBarsShown (true, false);
-    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha (0.15f));
-    viewport.setViewedComponent (&content, false);
-    addAndMakeVisible (viewport);
-    model.addListener (this);
+    showList (content);
 }
 
-LayersPanel::~LayersPanel()
+void LayersPanel::masterEyeClicked()
 {
-    model.removeListener (this);
-}
-
-void LayersPanel::annotationsChanged()
-{
-    content.rebuildLayout();
-    content.repaint();
-    repaint();
-}
-
-void LayersPanel::resized()
-{
-    const auto title = juce::jmin (getHeight(), titleHeight);
-    viewport.setBounds (0, title, getWidth(), getHeight() - title);
-    content.setSize (getWidth(), content.getHeight());
-    content.rebuildLayout();
-}
-
-void LayersPanel::paint (juce::Graphics& g)
-{
-    ChecklistRow::paintTitleBar (g, getWidth(), getHeight(), "Layers",
-                                 model.layersVisible ? masterEye.get() : masterEyeSlash.get(), masterEyeHovered);
-}
-
-void LayersPanel::mouseMove (const juce::MouseEvent& e)
-{
-    const auto over = masterEyeBoundsFor (getWidth()).contains (e.getPosition());
-    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-
-    if (over != masterEyeHovered)
-    {
-        masterEyeHovered = over;
-        repaint();
-    }
-}
-
-void LayersPanel::mouseExit (const juce::MouseEvent&)
-{
-    if (masterEyeHovered)
-    {
-        masterEyeHovered = false;
-        repaint();
-    }
-}
-
-void LayersPanel::mouseDown (const juce::MouseEvent& e)
-{
-    if (! masterEyeBoundsFor (getWidth()).contains (e.getPosition()))
-        return;
-
     if (onSetLayersVisible)
         onSetLayersVisible (! model.layersVisible);
-
-    repaint();
 }
 
 //==============================================================================
 LayersPanel::Content::Content (LayersPanel& owner)
     : panel (owner)
 {
-    setInterceptsMouseClicks (true, false);
     eye = HeroIcons::eye (juce::Colours::white);
     eyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
     cross = HeroIcons::crossDisc (juce::Colour (0xffff6b6b));
@@ -137,13 +77,8 @@ void LayersPanel::Content::rebuildLayout()
         }
     }
 
-    // Sized without recursing into this layout again.
-    const juce::Rectangle<int> size (getX(), getY(), w, juce::jmax (y, 1));
-
-    if (size != getBounds())
-        Component::setBounds (size);
-
-    hovered = isMouseOver() ? entryAtY ((float) getMouseXYRelative().y) : -1;
+    setContentHeight (y);
+    refreshHovered();
 }
 
 int LayersPanel::Content::entryAtY (float y) const
@@ -198,18 +133,6 @@ void LayersPanel::Content::paint (juce::Graphics& g)
         ChecklistRow::paintRow (g, row);
     }
 }
-
-void LayersPanel::Content::setHovered (int index)
-{
-    if (index != hovered)
-    {
-        hovered = index;
-        repaint();
-    }
-}
-
-void LayersPanel::Content::mouseMove (const juce::MouseEvent& e)  { setHovered (entryAtY (e.position.y)); }
-void LayersPanel::Content::mouseExit (const juce::MouseEvent&)    { setHovered (-1); }
 
 void LayersPanel::Content::mouseDown (const juce::MouseEvent& e)
 {

@@ -24,81 +24,21 @@ namespace
 }
 
 SnapshotsPanel::SnapshotsPanel (AnnotationModel& m)
-    : model (m)
+    : SidebarFrame (m, "Snapshots")
 {
-    masterEye = HeroIcons::eye (juce::Colours::white);
-    masterEyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
-
-    viewport.setScrollBarsShown (true, false);
-    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha (0.15f));
-    viewport.setViewedComponent (&content, false);
-    addAndMakeVisible (viewport);
-    model.addListener (this);
+    showList (content);
 }
 
-SnapshotsPanel::~SnapshotsPanel()
+void SnapshotsPanel::masterEyeClicked()
 {
-    model.removeListener (this);
-}
-
-void SnapshotsPanel::annotationsChanged()
-{
-    content.rebuildLayout();
-    content.repaint();
-    repaint();
-}
-
-void SnapshotsPanel::resized()
-{
-    const auto title = juce::jmin (getHeight(), titleHeight);
-    viewport.setBounds (0, title, getWidth(), getHeight() - title);
-    content.setSize (getWidth(), content.getHeight());
-    content.rebuildLayout();
-}
-
-void SnapshotsPanel::paint (juce::Graphics& g)
-{
-    ChecklistRow::paintTitleBar (g, getWidth(), getHeight(), "Snapshots",
-                                 model.snapshotsVisible ? masterEye.get() : masterEyeSlash.get(), masterEyeHovered);
-}
-
-void SnapshotsPanel::mouseMove (const juce::MouseEvent& e)
-{
-    const auto over = masterEyeBounds().contains (e.getPosition());
-    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-
-    if (over != masterEyeHovered)
-    {
-        masterEyeHovered = over;
-        repaint();
-    }
-}
-
-void SnapshotsPanel::mouseExit (const juce::MouseEvent&)
-{
-    if (masterEyeHovered)
-    {
-        masterEyeHovered = false;
-        repaint();
-    }
-}
-
-void SnapshotsPanel::mouseDown (const juce::MouseEvent& e)
-{
-    if (! masterEyeBounds().contains (e.getPosition()))
-        return;
-
     if (onSetSnapshotsVisible)
         onSetSnapshotsVisible (! model.snapshotsVisible);
-
-    repaint();
 }
 
 //==============================================================================
 SnapshotsPanel::Content::Content (SnapshotsPanel& owner)
     : panel (owner)
 {
-    setInterceptsMouseClicks (true, false);
     eye = HeroIcons::eye (juce::Colours::white);
     eyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
     download = HeroIcons::download (juce::Colours::white);
@@ -188,12 +128,8 @@ void SnapshotsPanel::Content::rebuildLayout()
         }
     }
 
-    const juce::Rectangle<int> size (getX(), getY(), w, juce::jmax (y, 1));
-
-    if (size != getBounds())
-        Component::setBounds (size);
-
-    hovered = isMouseOver() ? entryAtY ((float) getMouseXYRelative().y) : -1;
+    setContentHeight (y);
+    refreshHovered();
 }
 
 int SnapshotsPanel::Content::entryAtY (float y) const
@@ -270,18 +206,6 @@ void SnapshotsPanel::Content::paint (juce::Graphics& g)
         ChecklistRow::paintRow (g, row);
     }
 }
-
-void SnapshotsPanel::Content::setHovered (int index)
-{
-    if (index != hovered)
-    {
-        hovered = index;
-        repaint();
-    }
-}
-
-void SnapshotsPanel::Content::mouseMove (const juce::MouseEvent& e)  { setHovered (entryAtY (e.position.y)); }
-void SnapshotsPanel::Content::mouseExit (const juce::MouseEvent&)    { setHovered (-1); }
 
 void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
 {

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "sidebars/ChecklistRow.h"
+#include "sidebars/SidebarFrame.h"
 
 /** The sidebar of the snapshots: one card per snapshot, a header with its note and a summary,
     then a row per captured layer (FFT curve, RTA bars, each drawing, each meter). From a card the
     user shows or hides the snapshot or any part of it, exports it as a picture, deletes it,
     selects it and opens its note; the master eye shows or hides all snapshots. Rows name their
     snapshot by id and look it up on every click and paint. */
-class SnapshotsPanel  : public juce::Component,
-                        private AnnotationModel::Listener
+class SnapshotsPanel  : public SidebarFrame
 {
 public:
     explicit SnapshotsPanel (AnnotationModel&);
-    ~SnapshotsPanel() override;
 
     std::function<void (const juce::Uuid&)> onSelectSnapshot;
     std::function<void (const juce::Uuid&)> onOpenSnapshotNote;
@@ -20,7 +18,7 @@ public:
     std::function<void()> onSnapshotDeleted;
     std::function<void (bool)> onSetSnapshotsVisible;
 
-    class Content  : public juce::Component
+    class Content  : public SidebarFrame::List
     {
     public:
         explicit Content (SnapshotsPanel&);
@@ -38,50 +36,33 @@ public:
             int index = -1;
         };
 
-        void rebuildLayout();
-        int entryAtY (float y) const;
+        void rebuildLayout() override;
+        int entryAtY (float y) const override;
         const std::vector<Entry>& getEntries() const noexcept   { return entries; }
 
         /** The summary line of a snapshot's card: "St · FFT · 31-band RTA · 2 drawings · 1 meter". */
         static juce::String summaryOf (const AnnotationSnapshot&);
 
         void paint (juce::Graphics&) override;
-        void resized() override     { rebuildLayout(); }
-        void mouseMove (const juce::MouseEvent&) override;
-        void mouseExit (const juce::MouseEvent&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
     private:
         AnnotationSnapshot* snapshotOf (const Entry&) const;
         bool* childFlag (const Entry&, AnnotationSnapshot&) const;
-        void setHovered (int index);
 
         SnapshotsPanel& panel;
         std::vector<Entry> entries;
-        int hovered = -1;
         std::unique_ptr<juce::Drawable> eye, eyeSlash, download, cross;
     };
 
     Content& getContent() noexcept                  { return content; }
-    juce::Rectangle<int> masterEyeBounds() const    { return ChecklistRow::masterEyeBounds (getWidth()); }
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-
-    static constexpr int titleHeight = ChecklistRow::titleBarHeight;
 
 private:
-    void annotationsChanged() override;
+    bool masterVisible() const override     { return model.snapshotsVisible; }
+    void masterEyeClicked() override;
 
-    AnnotationModel& model;
-    juce::Viewport viewport;
     Content content { *this };
-    std::unique_ptr<juce::Drawable> masterEye, masterEyeSlash;
-    bool masterEyeHovered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotsPanel)
 };
