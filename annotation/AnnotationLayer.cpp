@@ -1194,10 +1194,10 @@ juce::String AnnotationLayer::crosshairText() const
     return frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
 }
 
-juce::Rectangle<int> AnnotationLayer::crosshairBox() const
+juce::Rectangle<int> AnnotationLayer::crosshairBoxFor (const juce::String& text) const
 {
     const auto font = juce::Font (juce::FontOptions (11.0f));
-    const auto width = (int) (juce::GlyphArrangement::getStringWidth (font, crosshairText()) + 12.0f);
+    const auto width = (int) (juce::GlyphArrangement::getStringWidth (font, text) + 12.0f);
     const auto cx = (int) crosshairPos.x, cy = (int) crosshairPos.y;
 
     auto x = cx + 12;
@@ -1232,12 +1232,14 @@ void AnnotationLayer::paintCrosshair (juce::Graphics& g) const
         g.drawEllipse (cx - 4.0f, cy - 4.0f, 8.0f, 8.0f, 1.0f);
     }
 
-    const auto box = crosshairBox().toFloat();
+    // The read-out asks the spectrum for the meter's values once per paint.
+    const auto text = crosshairText();
+    const auto box = crosshairBoxFor (text).toFloat();
     g.setColour (juce::Colour (0xdd1a1a2e));
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (juce::Colours::white.withAlpha (down ? 0.5f : 0.25f));
     g.drawRoundedRectangle (box, 3.0f, 0.5f);
     g.setColour (juce::Colours::white.withAlpha (down ? 0.95f : 0.75f));
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    g.drawText (crosshairText(), box, juce::Justification::centred, false);
+    g.drawText (text, box, juce::Justification::centred, false);
 }

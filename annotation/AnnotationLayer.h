@@ -83,7 +83,7 @@ public:
     bool isDrawingStroke() const noexcept           { return isDrawing; }
     bool isCrosshairShown() const noexcept          { return mouseInside || mouseIsDown; }
     juce::String crosshairText() const;
-    juce::Rectangle<int> crosshairBox() const;
+    juce::Rectangle<int> crosshairBox() const   { return crosshairBoxFor (crosshairText()); }
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -131,6 +131,7 @@ private:
     void paintStrokes (juce::Graphics&) const;
     void paintSnapshotStrokes (juce::Graphics&) const;
     void paintCrosshair (juce::Graphics&) const;
+    juce::Rectangle<int> crosshairBoxFor (const juce::String& text) const;
     void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
     void paintStrokeLine (juce::Graphics&, const FreehandStroke&, juce::Colour) const;
     void paintLabel (juce::Graphics&, const juce::String&, juce::Rectangle<int> box, juce::Justification) const;
