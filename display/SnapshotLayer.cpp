@@ -25,9 +25,10 @@ void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
 void SnapshotLayer::add (float opacity, const SnapshotPainter& paintSnapshot)
 {
     {
+        const juce::Image::BitmapData pixels (scratch, juce::Image::BitmapData::readWrite);
         juce::Graphics g (scratch);
         g.addTransform (juce::AffineTransform::scale (pictureScale));
-        paintSnapshot (g);
+        paintSnapshot (g, pixels);
     }
 
     firstRow = juce::jmin (firstRow, blendAndClear (scratch, image, opacity));

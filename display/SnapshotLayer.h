@@ -15,8 +15,9 @@
 class SnapshotLayer
 {
 public:
-    /** Draws one snapshot, at full strength, into a context scaled to logical coordinates. */
-    using SnapshotPainter = std::function<void (juce::Graphics&)>;
+    /** Draws one snapshot, at full strength, into a context scaled to logical coordinates; the
+        pixels of the image under that context are given for what is drawn by hand. */
+    using SnapshotPainter = std::function<void (juce::Graphics&, const juce::Image::BitmapData&)>;
 
     /** True when the picture was made for this key and needs no redraw. */
     bool isCurrent (juce::uint64 key) const noexcept  { return image.isValid() && key == currentKey; }

@@ -1,4 +1,5 @@
 #include "display/SpectrumComponent.h"
+#include "display/SolidRectFill.h"
 #include "plugin/FastDecibels.h"
 
 #include <cstring>
@@ -60,12 +61,7 @@ namespace
     QUILLVIEW_VECTOR_CLONES
     float maximumOf (const float* values, size_t n, float start)
     {
-        auto result = start;
-
-        for (size_t i = 0; i < n; ++i)
-            result = values[i] > result ? values[i] : result;
-
-        return result;
+        return n == 0 ? start : juce::jmax (start, juce::FloatVectorOperations::findMaximum (values, (int) n));
     }
 
     double bandEdge (int band, int numBands)   { return lowestBandHz * std::pow (1000.0, (double) band / numBands); }
@@ -544,19 +540,18 @@ CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
     return { colour.withAlpha (0.45f), colour.withAlpha (0.14f), colour.withAlpha (0.02f), false };
 }
 
-void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, const std::vector<float>& spectrum,
-                                       const BinMapping& binMapping, const CurveStyle& style, bool snapshotCurve) const
+bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>& spectrum,
+                                      const BinMapping& binMapping, bool snapshotCurve) const
 {
     const auto size = (int) spectrum.size();
-
-    if (size < 2)
-        return;
-
     const auto columns = (int) w;
+
+    if (size < 2 || columns < 2)
+        return false;
+
     const auto lo = (double) viewport.minFreq;
     const auto ratio = (double) viewport.maxFreq / lo;
-    curvePath.clear();
-    curvePath.preallocateSpace (3 * columns + 8);
+    curveLevels.resize ((size_t) columns);
 
     auto bHi = binMapping.binOf (lo);
 
@@ -582,15 +577,26 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
             value = spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
         }
 
-        const auto y = yOfLevel (value, h);
-
-        if (i == 0)
-            curvePath.startNewSubPath ((float) i, y);
-        else
-            curvePath.lineTo ((float) i, y);
+        curveLevels[(size_t) i] = yOfLevel (value, h);
     }
 
-    if (style.filled && ! snapshotCurve)
+    return true;
+}
+
+void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, const std::vector<float>& spectrum,
+                                       const BinMapping& binMapping, const CurveStyle& style) const
+{
+    if (! computeCurve (w, h, spectrum, binMapping, false))
+        return;
+
+    curvePath.clear();
+    curvePath.preallocateSpace (3 * (int) curveLevels.size() + 8);
+    curvePath.startNewSubPath (0.0f, curveLevels[0]);
+
+    for (size_t i = 1; i < curveLevels.size(); ++i)
+        curvePath.lineTo ((float) i, curveLevels[i]);
+
+    if (style.filled)
     {
         fillPath = curvePath;
         fillPath.lineTo (w, h);
@@ -602,6 +608,23 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
 
     g.setColour (style.line);
     g.strokePath (curvePath, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void SpectrumComponent::rasterSnapshotCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
+                                             const AnnotationSnapshot& snapshot, juce::Colour colour) const
+{
+    if (! computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true))
+        return;
+
+    curveX.resize (curveLevels.size());
+
+    for (size_t i = 0; i < curveLevels.size(); ++i)
+    {
+        curveX[i] = (float) i * scale;
+        curveLevels[i] *= scale;
+    }
+
+    curveRasterizer.stroke (pixels, curveX.data(), curveLevels.data(), (int) curveLevels.size(), lineThickness * scale, colour);
 }
 
 void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int numBands, const CurveStyle& style,
@@ -691,7 +714,8 @@ void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h,
     g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
 }
 
-void SpectrumComponent::paintSnapshotBandBars (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot, const CurveStyle& style) const
+void SpectrumComponent::paintSnapshotBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h,
+                                               const AnnotationSnapshot& snapshot, const CurveStyle& style) const
 {
     const auto numBands = snapshot.bandCount;
 
@@ -699,6 +723,7 @@ void SpectrumComponent::paintSnapshotBandBars (juce::Graphics& g, float w, float
         return;
 
     const auto withRange = snapshot.bandDrMin.size() >= (size_t) numBands;
+    const auto body = style.line.withAlpha (0.075f), edge = style.line.withAlpha (0.175f);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -712,16 +737,13 @@ void SpectrumComponent::paintSnapshotBandBars (juce::Graphics& g, float w, float
         if (withRange)
         {
             const auto bottom = yOfLevel (snapshot.bandDrMin[(size_t) b], h);
-            g.setColour (style.line.withAlpha (0.075f));
-            g.fillRect (left, top, barWidth, juce::jmax (bottom - top, 1.0f));
-            g.setColour (style.line.withAlpha (0.175f));
-            g.fillRect (left, top - 0.5f, barWidth, 1.0f);
-            g.fillRect (left, bottom - 0.5f, barWidth, 1.0f);
+            SolidRectFill::fill (pixels, { left, top, barWidth, juce::jmax (bottom - top, 1.0f) }, scale, body);
+            SolidRectFill::fill (pixels, { left, top - 0.5f, barWidth, 1.0f }, scale, edge);
+            SolidRectFill::fill (pixels, { left, bottom - 0.5f, barWidth, 1.0f }, scale, edge);
         }
         else
         {
-            g.setColour (style.line.withAlpha (0.175f));
-            g.fillRect (left, top - lineThickness * 0.5f, barWidth, lineThickness);
+            SolidRectFill::fill (pixels, { left, top - lineThickness * 0.5f, barWidth, lineThickness }, scale, edge);
         }
     }
 }
@@ -732,15 +754,16 @@ float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
     return AnalyzerOptions::snapshotOpacities[index].alpha;
 }
 
-void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, const juce::Image::BitmapData& pixels, float scale,
+                                              float w, float h, const AnnotationSnapshot& snapshot) const
 {
     const auto style = makeSnapshotStyle (snapshot.colour);
 
     if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
-        paintFFTCurve (g, w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, style, true);
+        rasterSnapshotCurve (pixels, scale, w, h, snapshot, style.line);
 
     if (snapshot.bandCount > 0 && ! snapshot.bandMagnitudes.empty() && snapshot.rtaLayerVisible)
-        paintSnapshotBandBars (g, w, h, snapshot, style);
+        paintSnapshotBandBars (pixels, scale, w, h, snapshot, style);
 
     for (const auto& meter : snapshot.capturedMeters)
         if (meter.visible)
@@ -805,7 +828,10 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
 
         for (const auto* snapshot : annotations.snapshots)
             if (snapshot->visible)
-                snapshotLayer.add (snapshotOpacity (*snapshot), [&] (juce::Graphics& layer) { paintSnapshotContent (layer, w, h, *snapshot); });
+                snapshotLayer.add (snapshotOpacity (*snapshot), [&] (juce::Graphics& layer, const juce::Image::BitmapData& pixels)
+                {
+                    paintSnapshotContent (layer, pixels, scale, w, h, *snapshot);
+                });
 
         snapshotLayer.finish (key);
     }
@@ -886,9 +912,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
     if (displayMode.fftVisible)
     {
         if (peakSpectrum.size() == smoothedSpectrum.size())
-            paintFFTCurve (g, w, h, peakSpectrum, mapping, peakFFTStyle, false);
+            paintFFTCurve (g, w, h, peakSpectrum, mapping, peakFFTStyle);
 
-        paintFFTCurve (g, w, h, smoothedSpectrum, mapping, mainFFTStyle, false);
+        paintFFTCurve (g, w, h, smoothedSpectrum, mapping, mainFFTStyle);
     }
 
     if (annotations.layersVisible)
@@ -922,9 +948,11 @@ juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& 
     g.setColour (juce::Colour (0xff113f3d));
     g.fillPath (background);
 
-    // One layer holds the snapshot and its strokes.
-    g.beginTransparencyLayer (snapshotOpacity (snapshot));
-    paintSnapshotContent (g, w, h, snapshot);
+    // One layer holds the snapshot and its strokes, drawn at full strength and then laid on the
+    // background at the snapshot's opacity.
+    juce::Image content (juce::Image::ARGB, image.getWidth(), image.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics layer (content);
+    paintSnapshotContent (layer, juce::Image::BitmapData (content, juce::Image::BitmapData::readWrite), 1.0f, w, h, snapshot);
 
     for (const auto& stroke : snapshot.capturedStrokes)
     {
@@ -938,10 +966,11 @@ juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& 
         for (size_t i = 1; i < stroke.points.size(); ++i)
             path.lineTo (xOfFrequency (stroke.points[i].first, w), yOf (stroke.points[i].second));
 
-        g.setColour (stroke.colour.withAlpha (0.6f));
-        g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        layer.setColour (stroke.colour.withAlpha (0.6f));
+        layer.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    g.endTransparencyLayer();
+    g.setOpacity (snapshotOpacity (snapshot));
+    g.drawImageAt (content, 0, 0);
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
 #include "display/SnapshotLayer.h"
 #include "model/AnnotationModel.h"
@@ -120,17 +121,24 @@ private:
     void ensureTiltTable (float dbPerOctave);
     void ensureBinBands (int numBands);
 
+    bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve) const;
     void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
-                        const BinMapping&, const CurveStyle&, bool snapshotCurve) const;
+                        const BinMapping&, const CurveStyle&) const;
+    void rasterSnapshotCurve (const juce::Image::BitmapData&, float scale, float w, float h,
+                              const AnnotationSnapshot&, juce::Colour) const;
     void paintBandBars (juce::Graphics&, float w, float h, int numBands, const CurveStyle&,
                         bool withEnvelopes, const std::vector<bool>* excluded) const;
     void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
                              const float* envelopeMin, const float* envelopeMax) const;
     static float snapshotOpacity (const AnnotationSnapshot&);
-    void paintSnapshotContent (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
+    /** Draws one snapshot at full strength; its curve goes straight into `pixels`, the image `g`
+        draws on, whose pixels are `scale` per logical one. */
+    void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
+                               float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
-    void paintSnapshotBandBars (juce::Graphics&, float w, float h, const AnnotationSnapshot&, const CurveStyle&) const;
+    void paintSnapshotBandBars (const juce::Image::BitmapData&, float scale, float w, float h,
+                                const AnnotationSnapshot&, const CurveStyle&) const;
 
     SpectrumAnalyzer& mainAnalyzer;
     ViewportRange& viewport;
@@ -155,6 +163,8 @@ private:
 
     // Paint scratch, kept between paints so a steady picture allocates little.
     mutable juce::Path curvePath, fillPath;
+    mutable std::vector<float> curveLevels, curveX;      // one curve's y (and x) per column
+    mutable CurveRasterizer curveRasterizer;
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
     using namespace TestSignals;
@@ -467,7 +469,7 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
         {
             juce::Graphics g (direct);
             g.addTransform (juce::AffineTransform::scale (scale));
-            probe.paintSnapshotsDirectly (g);
+            probe.paintSnapshotsDirectly (g, scale);
             rig.processor.annotations.snapshotsVisible = false;
             rig.view->paint (g);
             rig.processor.annotations.snapshotsVisible = true;
@@ -475,5 +477,82 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
 
         const auto difference = comparePictures (viaCache, direct);
         EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", " << difference.pixels << " pixels differ";
+    }
+}
+
+TEST (SpectrumPainting, SnapshotCurvesLookAsJuceStrokedThemWhileTheViewZooms)
+{
+    // Five snapshots of an order-16 analysis of noise (131 073 bins, jumping tens of pixels from
+    // column to column), with 124 bars each, at the views of a ruler drag. The picture with the
+    // hand-rasterised curves and bars against the one JUCE drew: the bars are the same to the
+    // bit, the curves differ only in anti-aliasing, most at the tips of spikes.
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    SpectrumComponentProbe probe (*rig.view);
+    flatBands (probe, 124, -100.0f);
+
+    std::mt19937 random (5);
+    std::normal_distribution<float> noise (0.0f, 6.0f);
+
+    for (int s = 0; s < 5; ++s)
+    {
+        SnapshotCaptureData capture;
+        capture.fftMagnitudes.resize (131073);
+
+        for (auto& v : capture.fftMagnitudes)
+            v = -55.0f - 4.0f * (float) s + noise (random);
+
+        for (int b = 0; b < 124; ++b)
+        {
+            capture.bandMagnitudes.push_back (-35.0f - 4.0f * (float) s + 0.1f * (float) b);
+            capture.bandDrMin.push_back (-70.0f - 4.0f * (float) s + 0.05f * (float) b);
+        }
+
+        capture.bandCount = 124;
+        capture.sampleRate = 48000.0;
+        capture.fftSize = 262144;
+        rig.processor.annotations.addSnapshot (std::move (capture))->opacity = s;
+    }
+
+    for (const auto& [lo, hi] : { std::pair { 20.0f, 20000.0f }, std::pair { 120.0f, 16000.0f }, std::pair { 220.0f, 12000.0f } })
+    {
+        rig.processor.viewport.setFrequencyRange (lo, hi);
+
+        juce::Image viaCache (juce::Image::ARGB, 900, 568, true), viaJuce (juce::Image::ARGB, 900, 568, true);
+        {
+            juce::Graphics g (viaCache);
+            rig.view->paint (g);
+        }
+        {
+            juce::Graphics g (viaJuce);
+            probe.paintSnapshotsThroughJuce (g);
+            rig.processor.annotations.snapshotsVisible = false;
+            rig.view->paint (g);
+            rig.processor.annotations.snapshotsVisible = true;
+        }
+
+        int largest = 0, over8 = 0, differing = 0;
+        double sum = 0.0;
+
+        for (int y = 0; y < 568; ++y)
+        {
+            for (int x = 0; x < 900; ++x)
+            {
+                const auto a = viaCache.getPixelAt (x, y).getARGB(), b = viaJuce.getPixelAt (x, y).getARGB();
+                int worst = 0;
+
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = juce::jmax (worst, std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)));
+
+                largest = juce::jmax (largest, worst);
+                over8 += worst > 8 ? 1 : 0;
+                differing += worst > 0 ? 1 : 0;
+                sum += worst;
+            }
+        }
+
+        std::printf ("view %.0f-%.0f Hz: %d pixels differ, %d by more than 8 levels, largest %d, mean %.3f per pixel\n",
+                     lo, hi, differing, over8, largest, sum / (900.0 * 568.0));
+        EXPECT_LE (largest, 48);
+        EXPECT_LT (over8, 900 * 568 / 200);
     }
 }

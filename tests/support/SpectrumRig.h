@@ -124,17 +124,77 @@ public:
         view.mapping = mapping;
     }
 
-    /** Every visible snapshot drawn straight into the context, each in a JUCE transparency
-        layer of its opacity: the picture the cached layer must reproduce. */
-    void paintSnapshotsDirectly (juce::Graphics& g)
+    /** Every visible snapshot drawn on its own clear picture and laid onto the context through
+        a JUCE transparency layer of its opacity: the picture the cached layer must reproduce.
+        `scale` is the context's pixels per logical one. */
+    void paintSnapshotsDirectly (juce::Graphics& g, float scale)
     {
+        const auto w = (float) view.getWidth(), h = (float) view.getHeight();
+
         for (const auto* snapshot : view.annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
 
+            juce::Image content (juce::Image::ARGB, juce::roundToInt (w * scale), juce::roundToInt (h * scale), true,
+                                 juce::SoftwareImageType());
+            {
+                const juce::Image::BitmapData pixels (content, juce::Image::BitmapData::readWrite);
+                juce::Graphics cg (content);
+                cg.addTransform (juce::AffineTransform::scale (scale));
+                view.paintSnapshotContent (cg, pixels, scale, w, h, *snapshot);
+            }
+
             g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
-            view.paintSnapshotContent (g, (float) view.getWidth(), (float) view.getHeight(), *snapshot);
+            g.drawImageTransformed (content, juce::AffineTransform::scale (1.0f / scale));
+            g.endTransparencyLayer();
+        }
+    }
+
+    /** Every visible snapshot as the view drew it before its curves were rasterised by hand:
+        each in a JUCE transparency layer, its curve stroked by JUCE, its bars filled by JUCE. */
+    void paintSnapshotsThroughJuce (juce::Graphics& g)
+    {
+        const auto w = (float) view.getWidth(), h = (float) view.getHeight();
+
+        for (const auto* snapshot : view.annotations.snapshots)
+        {
+            if (! snapshot->visible)
+                continue;
+
+            const auto style = SpectrumComponent::makeSnapshotStyle (snapshot->colour);
+            g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
+
+            if (snapshot->fftLayerVisible
+                && view.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true))
+            {
+                juce::Path curve;
+                curve.startNewSubPath (0.0f, view.curveLevels[0]);
+
+                for (size_t i = 1; i < view.curveLevels.size(); ++i)
+                    curve.lineTo ((float) i, view.curveLevels[i]);
+
+                g.setColour (style.line);
+                g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered,
+                                                           juce::PathStrokeType::butt));
+            }
+
+            for (int b = 0; snapshot->rtaLayerVisible && b < snapshot->bandCount; ++b)
+            {
+                float left, barWidth;
+
+                if (! view.barGeometry (b, snapshot->bandCount, w, left, barWidth))
+                    continue;
+
+                const auto top = view.yOfLevel (snapshot->bandMagnitudes[(size_t) b], h);
+                const auto bottom = view.yOfLevel (snapshot->bandDrMin[(size_t) b], h);
+                g.setColour (style.line.withAlpha (0.075f));
+                g.fillRect (left, top, barWidth, juce::jmax (bottom - top, 1.0f));
+                g.setColour (style.line.withAlpha (0.175f));
+                g.fillRect (left, top - 0.5f, barWidth, 1.0f);
+                g.fillRect (left, bottom - 0.5f, barWidth, 1.0f);
+            }
+
             g.endTransparencyLayer();
         }
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/** Strokes a spectrum curve, a polyline whose x grows from vertex to vertex, straight into the
+    pixels of an ARGB image.
+
+    The shape is the one JUCE strokes for a mitered line with butt ends: a band of the given width
+    along each segment and, on the outside of each bend, the miter, or a bevel where the miter
+    would reach more than three widths past the corner. A pixel is covered by the area of that
+    shape inside it, measured exactly down the pixel column and at `samplesPerPixel` points across
+    it; it is blended with the colour as JUCE's solid fill blends a partly covered pixel.
+
+    Why not `Graphics::strokePath`: JUCE's scan converter pays for every scanline that every edge
+    of the outline crosses, and a spectrum of an order-16 analysis jumps tens of pixels from one
+    column to the next, so its outline crosses tens of thousands of scanlines, sorted line by
+    line. This pays once for each pixel the stroke covers.
+
+    Message thread only; it allocates nothing once its buffers have grown to the image's size.
+*/
+class CurveRasterizer
+{
+public:
+    static constexpr int samplesPerPixel = 8;
+
+    /** Blends the stroke of the polyline (x, y in the image's pixels, x strictly increasing) of
+        `thickness` pixels in `colour` onto `pixels`. Points with a non-finite coordinate end
+        the curve there. */
+    void stroke (const juce::Image::BitmapData& pixels, const float* x, const float* y, int numPoints,
+                 float thickness, juce::Colour colour);
+
+private:
+    void addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth);
+    void addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth);
+    void addConvex (const juce::Point<float>* corners, int numCorners);
+    void widen (int sample, float top, float bottom) noexcept;
+    void blendColumn (const juce::Image::BitmapData&, int column, juce::PixelARGB colour);
+
+    int numSamples = 0, height = 0;
+    int firstTouched = 0, lastTouched = -1;
+    std::vector<float> tops, bottoms;          // per sample across the image: the covered span
+    std::vector<float> partial, steps;         // per row, for one pixel column
+};

@@ -1,0 +1,54 @@
+#include "display/SolidRectFill.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+TEST (SolidRectFill, FillsToTheBitAsJuceFillsARectangle)
+{
+    // Over a busy background, at the display scales the view meets: whole and fractional edges,
+    // rectangles thinner than a pixel either way, partly or wholly outside the picture, and
+    // translucent as well as opaque colours.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> position (-12.0f, 110.0f), size (0.0f, 30.0f), thin (0.05f, 1.2f);
+    std::uniform_int_distribution<int> channel (0, 255);
+
+    for (const auto scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+    {
+        juce::Image background (juce::Image::ARGB, 100, 80, true, juce::SoftwareImageType());
+
+        for (int y = 0; y < background.getHeight(); ++y)
+            for (int x = 0; x < background.getWidth(); ++x)
+                background.setPixelAt (x, y, juce::Colour ((juce::uint8) channel (random), (juce::uint8) channel (random),
+                                                           (juce::uint8) channel (random), (juce::uint8) channel (random)));
+
+        for (int i = 0; i < 400; ++i)
+        {
+            auto area = juce::Rectangle<float> (position (random), position (random), size (random), size (random));
+
+            if (i % 4 == 1)  area.setWidth (thin (random));
+            if (i % 4 == 2)  area.setHeight (thin (random));
+            if (i % 8 == 3)  area = area.withPosition (std::round (area.getX()), std::round (area.getY()));
+
+            const auto colour = juce::Colour ((juce::uint8) channel (random), (juce::uint8) channel (random),
+                                              (juce::uint8) channel (random),
+                                              i % 5 == 0 ? (juce::uint8) 255 : (juce::uint8) channel (random));
+
+            auto expected = background.createCopy();
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (colour);
+                g.fillRect (area);
+            }
+
+            auto actual = background.createCopy();
+            SolidRectFill::fill (juce::Image::BitmapData (actual, juce::Image::BitmapData::readWrite), area, scale, colour);
+
+            for (int y = 0; y < actual.getHeight(); ++y)
+                for (int x = 0; x < actual.getWidth(); ++x)
+                    ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                        << "scale " << scale << ", " << area.toString() << " at " << x << "," << y;
+        }
+    }
+}
