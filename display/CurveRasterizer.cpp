@@ -1,4 +1,5 @@
 #include "display/CurveRasterizer.h"
+#include "plugin/FastDecibels.h"
 
 #include <cmath>
 #include <limits>
@@ -20,10 +21,23 @@ namespace
 void CurveRasterizer::stroke (const juce::Image::BitmapData& pixels, const float* x, const float* y, int numPoints,
                               float thickness, juce::Colour colour)
 {
-    numSamples = pixels.width * samplesPerPixel;
-    height = pixels.height;
+    if (pixels.pixelFormat != juce::Image::ARGB)
+        return;
 
-    if (numPoints < 2 || numSamples <= 0 || height <= 0 || ! (thickness > 0.0f) || pixels.pixelFormat != juce::Image::ARGB)
+    prepare (pixels.width, pixels.height, x, y, numPoints, thickness, colour);
+    blendRows (pixels, coveredRows);
+}
+
+void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, const float* y, int numPoints,
+                               float thickness, juce::Colour colour)
+{
+    width = juce::jmax (0, imageWidth);
+    height = juce::jmax (0, imageHeight);
+    numSamples = width * samplesPerPixel;
+    coveredColumns = coveredRows = {};
+    levels.clear();
+
+    if (numPoints < 2 || numSamples <= 0 || height <= 0 || ! (thickness > 0.0f))
         return;
 
     if ((int) tops.size() < numSamples)
@@ -37,6 +51,9 @@ void CurveRasterizer::stroke (const juce::Image::BitmapData& pixels, const float
         partial.resize ((size_t) height + 1, 0.0f);
         steps.resize ((size_t) height + 1, 0.0f);
     }
+
+    if ((int) columns.size() < width)
+        columns.resize ((size_t) width);
 
     int count = 0;
 
@@ -58,12 +75,74 @@ void CurveRasterizer::stroke (const juce::Image::BitmapData& pixels, const float
     if (lastTouched < firstTouched)
         return;
 
-    const auto pixel = colour.getPixelARGB();
+    // A pixel fully covered takes a plain blend of the colour, a partly covered one JUCE's blend
+    // with its coverage as the extra alpha; both come down to a plain blend of a scaled colour.
+    const auto c = colour.getPixelARGB().getNativeARGB();
+    colourAt[0] = 0;
+    colourAt[255] = c;
 
-    for (int column = firstTouched / samplesPerPixel; column <= lastTouched / samplesPerPixel; ++column)
-        blendColumn (pixels, column, pixel);
+    for (juce::uint32 a = 1; a < 255; ++a)
+        colourAt[a] = (((a * (c & 0x00ff00ffu)) >> 8) & 0x00ff00ffu) | ((((a * ((c >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu) << 8);
+
+    coveredColumns = { firstTouched / samplesPerPixel, lastTouched / samplesPerPixel + 1 };
+    auto top = height, bottom = 0;
+
+    for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
+    {
+        coverColumn (column);
+        const auto& span = columns[(size_t) column];
+
+        if (span.top < span.bottom)
+        {
+            top = juce::jmin (top, span.top);
+            bottom = juce::jmax (bottom, span.bottom);
+        }
+    }
+
+    if (top < bottom)
+        coveredRows = { top, bottom };
 }
 
+juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept
+{
+    rows = rows.getIntersectionWith (coveredRows).getIntersectionWith ({ 0, pixels.height });
+
+    if (rows.isEmpty() || pixels.pixelFormat != juce::Image::ARGB || pixels.width < coveredColumns.getEnd())
+        return {};
+
+    for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
+    {
+        const auto& span = columns[(size_t) column];
+        const auto top = juce::jmax (span.top, rows.getStart()), bottom = juce::jmin (span.bottom, rows.getEnd());
+
+        if (top >= bottom)
+            continue;
+
+        const auto* level = levels.data() + span.offset + (top - span.top);
+        auto* line = pixels.getLinePointer (top) + (size_t) column * 4;
+
+        for (int row = top; row < bottom; ++row, ++level, line += pixels.lineStride)
+        {
+            if (*level == 0)
+                continue;
+
+            // PixelARGB::blend, with the colour already scaled by the coverage.
+            auto* dest = reinterpret_cast<juce::uint32*> (line);
+            const auto source = colourAt[*level];
+            const auto d = *dest;
+            const auto rb = source & 0x00ff00ffu;
+            const auto ag = (source >> 8) & 0x00ff00ffu;
+            const auto remaining = 0x100u - (ag >> 16);
+            const auto rbSum = rb + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+            const auto agSum = ag + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+            *dest = juce::clampPixelComponents (rbSum) | (juce::clampPixelComponents (agSum) << 8);
+        }
+    }
+
+    return coveredColumns;
+}
+
+QUILLVIEW_VECTOR_CLONES
 void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth)
 {
     // Points of the band are start + t·u + s·n, with u along the segment, n across it, t within
@@ -74,33 +153,33 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     const auto reach = halfWidth * std::abs (u.y);
     const auto first = juce::jmax (0, (int) std::ceil ((start.x - reach) * samples - 0.5f));
     const auto last = juce::jmin (numSamples - 1, (int) std::floor ((end.x + reach) * samples - 0.5f));
+
+    if (last < first)
+        return;
+
     const auto acrossPerY = 1.0f / u.x;
     const auto flat = std::abs (u.y) < 1.0e-6f;
     const auto inverseUy = flat ? 0.0f : 1.0f / u.y;
+    auto* t = tops.data();
+    auto* b = bottoms.data();
 
+    // Branch-free, so the samples go eight at a time: a sample outside the band widens nothing.
     for (int sample = first; sample <= last; ++sample)
     {
-        const auto xs = ((float) sample + 0.5f) / samples;
-        auto lo = -halfWidth, hi = halfWidth;
-
-        if (flat)
-        {
-            if (xs < start.x || xs > end.x)
-                continue;
-        }
-        else
-        {
-            const auto a = (start.x - xs) * inverseUy, b = (end.x - xs) * inverseUy;
-            lo = juce::jmax (lo, juce::jmin (a, b));
-            hi = juce::jmin (hi, juce::jmax (a, b));
-
-            if (lo > hi)
-                continue;
-        }
-
+        const auto xs = ((float) sample + 0.5f) * (1.0f / samples);
+        const auto ends = (start.x - xs) * inverseUy, other = (end.x - xs) * inverseUy;
+        const auto lo = flat ? -halfWidth : juce::jmax (-halfWidth, juce::jmin (ends, other));
+        const auto hi = flat ? halfWidth : juce::jmin (halfWidth, juce::jmax (ends, other));
+        const auto inside = flat ? (xs >= start.x && xs <= end.x) : lo <= hi;
         const auto centre = start.y + (xs - start.x) * slope;
-        widen (sample, centre + lo * acrossPerY, centre + hi * acrossPerY);
+        const auto top = inside ? centre + lo * acrossPerY : none;
+        const auto bottom = inside ? centre + hi * acrossPerY : -none;
+        t[sample] = juce::jmin (t[sample], top);
+        b[sample] = juce::jmax (b[sample], bottom);
     }
+
+    firstTouched = juce::jmin (firstTouched, first);
+    lastTouched = juce::jmax (lastTouched, last);
 }
 
 void CurveRasterizer::addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth)
@@ -134,55 +213,51 @@ void CurveRasterizer::addOuterJoint (juce::Point<float> before, juce::Point<floa
 
 void CurveRasterizer::addConvex (const juce::Point<float>* corners, int numCorners)
 {
-    auto left = corners[0].x, right = corners[0].x;
-
-    for (int i = 1; i < numCorners; ++i)
+    // A vertical line meets a convex polygon in one span, from the lowest to the highest of the
+    // edges it crosses: each edge widens the samples over its own x range.
+    for (int i = 0; i < numCorners; ++i)
     {
-        left = juce::jmin (left, corners[i].x);
-        right = juce::jmax (right, corners[i].x);
-    }
+        const auto p = corners[i], q = corners[(i + 1) % numCorners];
 
-    const auto first = juce::jmax (0, (int) std::ceil (left * samples - 0.5f));
-    const auto last = juce::jmin (numSamples - 1, (int) std::floor (right * samples - 0.5f));
+        if (juce::exactlyEqual (p.x, q.x))
+            continue;
+
+        const auto first = juce::jmax (0, (int) std::ceil (juce::jmin (p.x, q.x) * samples - 0.5f) - 1);
+        const auto last = juce::jmin (numSamples - 1, (int) std::floor (juce::jmax (p.x, q.x) * samples - 0.5f) + 1);
+
+        if (last >= first)
+            addEdge (p, q, first, last);
+    }
+}
+
+QUILLVIEW_VECTOR_CLONES
+void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int first, int last)
+{
+    const auto slope = (q.y - p.y) / (q.x - p.x);
+    auto* t = tops.data();
+    auto* b = bottoms.data();
 
     for (int sample = first; sample <= last; ++sample)
     {
-        const auto xs = ((float) sample + 0.5f) / samples;
-        auto top = none, bottom = -none;
-
-        for (int i = 0; i < numCorners; ++i)
-        {
-            const auto p = corners[i], q = corners[(i + 1) % numCorners];
-
-            if (juce::exactlyEqual (p.x, q.x) || (xs - p.x) * (xs - q.x) > 0.0f)
-                continue;
-
-            const auto yAt = p.y + (xs - p.x) * (q.y - p.y) / (q.x - p.x);
-            top = juce::jmin (top, yAt);
-            bottom = juce::jmax (bottom, yAt);
-        }
-
-        if (top <= bottom)
-            widen (sample, top, bottom);
+        const auto xs = ((float) sample + 0.5f) * (1.0f / samples);
+        const auto crosses = (xs - p.x) * (xs - q.x) <= 0.0f;
+        const auto y = p.y + (xs - p.x) * slope;
+        t[sample] = juce::jmin (t[sample], crosses ? y : none);
+        b[sample] = juce::jmax (b[sample], crosses ? y : -none);
     }
+
+    firstTouched = juce::jmin (firstTouched, first);
+    lastTouched = juce::jmax (lastTouched, last);
 }
 
-void CurveRasterizer::widen (int sample, float top, float bottom) noexcept
-{
-    auto& t = tops[(size_t) sample];
-    auto& b = bottoms[(size_t) sample];
-    t = juce::jmin (t, top);
-    b = juce::jmax (b, bottom);
-    firstTouched = juce::jmin (firstTouched, sample);
-    lastTouched = juce::jmax (lastTouched, sample);
-}
-
-void CurveRasterizer::blendColumn (const juce::Image::BitmapData& pixels, int column, juce::PixelARGB colour)
+void CurveRasterizer::coverColumn (int column)
 {
     // Each sample adds its share of every row its span crosses: a fraction to the two end rows,
     // and one whole step to the rows between, kept as a difference so a long span costs O(1).
     auto firstRow = height, lastRow = -1;
     const auto fullHeight = (float) height;
+    auto& span = columns[(size_t) column];
+    span = { 0, 0, (int) levels.size() };
 
     for (int k = 0; k < samplesPerPixel; ++k)
     {
@@ -223,6 +298,10 @@ void CurveRasterizer::blendColumn (const juce::Image::BitmapData& pixels, int co
     if (lastRow < firstRow)
         return;
 
+    span.top = firstRow;
+    span.bottom = lastRow + 1;
+    levels.resize (levels.size() + (size_t) (span.bottom - span.top));
+    auto* level = levels.data() + span.offset;
     auto run = 0.0f;
 
     for (int row = firstRow; row <= lastRow; ++row)
@@ -231,18 +310,7 @@ void CurveRasterizer::blendColumn (const juce::Image::BitmapData& pixels, int co
         const auto coverage = (run + partial[(size_t) row]) * (255.0f / samples);
         steps[(size_t) row] = 0.0f;
         partial[(size_t) row] = 0.0f;
-
-        const auto level = (int) (coverage + 0.5f);
-
-        if (level <= 0)
-            continue;
-
-        auto* dest = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, row));
-
-        if (level >= 255)
-            dest->blend (colour);
-        else
-            dest->blend (colour, (juce::uint32) level);
+        *level++ = (juce::uint8) juce::jlimit (0, 255, (int) (coverage + 0.5f));
     }
 
     steps[(size_t) lastRow + 1] = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 /** Strokes a spectrum curve, a polyline whose x grows from vertex to vertex, straight into the
@@ -18,6 +19,9 @@
     column to the next, so its outline crosses tens of thousands of scanlines, sorted line by
     line. This pays once for each pixel the stroke covers.
 
+    The coverage is worked out once (`prepare`) and kept per pixel column, so the stroke can
+    be blended a band of rows at a time while other drawing shares those rows.
+
     Message thread only; it allocates nothing once its buffers have grown to the image's size.
 */
 class CurveRasterizer
@@ -31,15 +35,32 @@ public:
     void stroke (const juce::Image::BitmapData& pixels, const float* x, const float* y, int numPoints,
                  float thickness, juce::Colour colour);
 
+    /** Works out the coverage of that stroke on an image of width x height pixels, and forgets
+        the one before. */
+    void prepare (int width, int height, const float* x, const float* y, int numPoints,
+                  float thickness, juce::Colour colour);
+
+    /** The rows the prepared stroke covers. */
+    juce::Range<int> getRows() const noexcept  { return coveredRows; }
+
+    /** Blends the prepared stroke's pixels in `rows`; returns the columns it touched. */
+    juce::Range<int> blendRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept;
+
 private:
     void addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth);
     void addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth);
     void addConvex (const juce::Point<float>* corners, int numCorners);
-    void widen (int sample, float top, float bottom) noexcept;
-    void blendColumn (const juce::Image::BitmapData&, int column, juce::PixelARGB colour);
+    void addEdge (juce::Point<float> p, juce::Point<float> q, int first, int last);
+    void coverColumn (int column);
 
-    int numSamples = 0, height = 0;
+    int numSamples = 0, width = 0, height = 0;
     int firstTouched = 0, lastTouched = -1;
     std::vector<float> tops, bottoms;          // per sample across the image: the covered span
     std::vector<float> partial, steps;         // per row, for one pixel column
+
+    struct Column  { int top = 0, bottom = 0, offset = 0; };   // rows [top, bottom) from levels[offset]
+    std::vector<Column> columns;               // per pixel column of the image
+    std::vector<juce::uint8> levels;           // coverage 0..255, column after column
+    juce::Range<int> coveredColumns, coveredRows;
+    std::array<juce::uint32, 256> colourAt {}; // what a pixel of each coverage lays on
 };

@@ -22,16 +22,49 @@ void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
     currentKey = 0;
 }
 
-void SnapshotLayer::add (float opacity, const SnapshotPainter& paintSnapshot)
+void SnapshotLayer::add (float opacity, const RowPainter& rows, const SnapshotPainter& paintOnTop)
 {
+    const auto drawn = rows.rows.getIntersectionWith ({ 0, scratch.getHeight() });
+
+    if (paintOnTop != nullptr)
     {
-        const juce::Image::BitmapData pixels (scratch, juce::Image::BitmapData::readWrite);
-        juce::Graphics g (scratch);
-        g.addTransform (juce::AffineTransform::scale (pictureScale));
-        paintSnapshot (g, pixels);
+        {
+            const juce::Image::BitmapData pixels (scratch, juce::Image::BitmapData::readWrite);
+
+            if (! drawn.isEmpty())
+                rows.paintBand (pixels, drawn);
+
+            juce::Graphics g (scratch);
+            g.addTransform (juce::AffineTransform::scale (pictureScale));
+            paintOnTop (g, pixels);
+        }
+
+        firstRow = juce::jmin (firstRow, blendAndClear (scratch, image, opacity));
+        return;
     }
 
-    firstRow = juce::jmin (firstRow, blendAndClear (scratch, image, opacity));
+    const Blend blend (opacity);
+    const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+    const auto width = juce::jmin (from.width, to.width);
+
+    for (auto top = drawn.getStart(); top < drawn.getEnd(); top += bandHeight)
+    {
+        const juce::Range<int> band (top, juce::jmin (top + bandHeight, drawn.getEnd()));
+        const auto columns = rows.paintBand (from, band).getIntersectionWith ({ 0, width });
+
+        if (columns.isEmpty())
+            continue;
+
+        for (auto y = band.getStart(); y < band.getEnd(); ++y)
+        {
+            auto* src = reinterpret_cast<juce::uint32*> (from.getLinePointer (y));
+            auto* dst = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+
+            if (blendRow (src, dst, columns.getStart(), columns.getEnd(), blend))
+                firstRow = juce::jmin (firstRow, y);
+        }
+    }
 }
 
 void SnapshotLayer::drawTo (juce::Graphics& g, float w, float h) const
@@ -54,15 +87,7 @@ int SnapshotLayer::blendAndClear (juce::Image& layer, juce::Image& target, float
     if (width <= 0)
         return height;
 
-    // What a transparency layer does at its end: a context with this opacity draws the layer
-    // image through an edge table of its rectangle. That blends the first pixel of each row with
-    // an extra alpha of the opacity's byte plus one, and the run after it at full coverage, which
-    // scales that by 255/256. Doing the same keeps the picture identical to the bit.
-    const auto alphaByte = (juce::uint32) juce::Colour().withAlpha (juce::jlimit (0.0f, 1.0f, opacity)).getAlpha();
-    const auto firstPixelAlpha = alphaByte + 1;
-    const auto scaledAlpha = (255u * firstPixelAlpha) >> 8;
-    const auto runAlpha = scaledAlpha < 0xfe ? scaledAlpha : 256u;    // nearly opaque runs are copied whole
-
+    const Blend blend (opacity);
     const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
     int first = height;
@@ -72,11 +97,23 @@ int SnapshotLayer::blendAndClear (juce::Image& layer, juce::Image& target, float
         auto* src = reinterpret_cast<juce::uint32*> (from.getLinePointer (y));
         auto* dst = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
 
-        if (blendRow (src, dst, width, firstPixelAlpha, runAlpha))
+        if (blendRow (src, dst, 0, width, blend))
             first = juce::jmin (first, y);
     }
 
     return first;
+}
+
+SnapshotLayer::Blend::Blend (float opacity) noexcept
+{
+    // What a transparency layer does at its end: a context with this opacity draws the layer
+    // image through an edge table of its rectangle. That blends the first pixel of each row with
+    // an extra alpha of the opacity's byte plus one, and the run after it at full coverage, which
+    // scales that by 255/256. Doing the same keeps the picture identical to the bit.
+    const auto alphaByte = (juce::uint32) juce::Colour().withAlpha (juce::jlimit (0.0f, 1.0f, opacity)).getAlpha();
+    firstPixelAlpha = alphaByte + 1;
+    const auto scaledAlpha = (255u * firstPixelAlpha) >> 8;
+    runAlpha = scaledAlpha < 0xfe ? scaledAlpha : 256u;    // nearly opaque runs are copied whole
 }
 
 namespace
@@ -105,18 +142,23 @@ namespace
 }
 
 QUILLVIEW_VECTOR_CLONES
-bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int width, juce::uint32 firstPixelAlpha, juce::uint32 runAlpha) noexcept
+bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend& blend) noexcept
 {
     // Most of a snapshot's pixels are empty: a block of eight is passed over at a glance (one
     // vector compare), and only blocks holding something are blended, eight at once.
     constexpr int block = 8;
-    bool drawn = src[0] != 0;
+    const auto runAlpha = blend.runAlpha;
+    bool drawn = false;
+    int x = begin;
 
-    blendPixels (src, dst, 1, firstPixelAlpha);
+    if (x == 0 && end > 0)
+    {
+        drawn = src[0] != 0;
+        blendPixels (src, dst, 1, blend.firstPixelAlpha);
+        x = 1;
+    }
 
-    int x = 1;
-
-    for (; x + block <= width; x += block)
+    for (; x + block <= end; x += block)
     {
         juce::uint32 any = 0;
 
@@ -130,7 +172,7 @@ bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int width, j
         }
     }
 
-    for (; x < width; ++x)
+    for (; x < end; ++x)
     {
         drawn = drawn || src[x] != 0;
         blendPixels (src + x, dst + x, 1, runAlpha);

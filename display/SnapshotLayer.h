@@ -11,6 +11,9 @@
     same a transparency layer uses, so the picture is the same to the bit), but it visits only
     the pixels a snapshot drew and clears them as it goes: no layer is allocated or cleared whole
     per snapshot, so a redraw costs little more than drawing the snapshots' bars and curves.
+
+    What a snapshot draws by hand (its bars and curve) is drawn a band of rows at a time and
+    blended as soon as the band is done, while those rows are still in the cache.
 */
 class SnapshotLayer
 {
@@ -25,8 +28,17 @@ public:
     /** Starts a new picture of pixelWidth x pixelHeight physical pixels, `scale` per logical one. */
     void begin (int pixelWidth, int pixelHeight, float scale);
 
-    /** Adds one snapshot seen through `opacity` (0..1). */
-    void add (float opacity, const SnapshotPainter& paintSnapshot);
+    /** What a snapshot draws straight into pixels: the rows it may touch, and a function that
+        draws the part of it inside a band of rows and returns the columns it touched. */
+    struct RowPainter
+    {
+        juce::Range<int> rows;
+        std::function<juce::Range<int> (const juce::Image::BitmapData&, juce::Range<int> band)> paintBand;
+    };
+
+    /** Adds one snapshot seen through `opacity` (0..1), drawn by `rows`, then by `paintOnTop`
+        where it is given (the blend of the snapshot then waits for the whole of it). */
+    void add (float opacity, const RowPainter& rows, const SnapshotPainter& paintOnTop = {});
 
     void finish (juce::uint64 key) noexcept  { currentKey = key; }
 
@@ -39,8 +51,17 @@ public:
         drawn pixel (the height when none did). Both images are ARGB and of the same size. */
     static int blendAndClear (juce::Image& layer, juce::Image& target, float opacity);
 
+    /** Rows drawn and blended together: 32 rows of a wide picture stay within the cache. */
+    static constexpr int bandHeight = 32;
+
 private:
-    static bool blendRow (juce::uint32* src, juce::uint32* dst, int width, juce::uint32 firstPixelAlpha, juce::uint32 runAlpha) noexcept;
+    struct Blend
+    {
+        explicit Blend (float opacity) noexcept;
+        juce::uint32 firstPixelAlpha, runAlpha;
+    };
+
+    static bool blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend&) noexcept;
 
     juce::Image image, scratch;
     juce::uint64 currentKey = 0;

@@ -1,13 +1,14 @@
 #include "display/SolidRectFill.h"
-#include "plugin/FastDecibels.h"
 
 #if defined (__x86_64__) && defined (__GNUC__)
  #include <immintrin.h>
- #define QUILLVIEW_AVX2_BLOCKS 1
+ #define QUILLVIEW_AVX2_SPANS 1
 #endif
 
 namespace
 {
+    using Span = SolidRectFill::Span;
+
     /** The rectangle JUCE's context hands its clip region: a pure scale is applied by mapping the
         corners, which is not always the same float as scaling the size. */
     juce::Rectangle<float> physicalArea (juce::Rectangle<float> area, float scale) noexcept
@@ -15,18 +16,103 @@ namespace
         return juce::exactlyEqual (scale, 1.0f) ? area : area.transformedBy (juce::AffineTransform::scale (scale));
     }
 
-    juce::PixelARGB withCoverage (juce::PixelARGB colour, int alpha) noexcept
+    /** What JUCE's run fill lays on where the colour carries its coverage in its alpha. */
+    juce::uint32 withCoverage (juce::PixelARGB colour, int alpha) noexcept
     {
         colour.multiplyAlpha (alpha);
-        return colour;
+        return colour.getNativeARGB();
     }
 
-    void blendPixel (const juce::Image::BitmapData& pixels, int x, int y, juce::PixelARGB colour, int alpha) noexcept
+    /** What `PixelARGB::blend (colour, extraAlpha)` lays on: the same plain blend of a colour
+        scaled first, in its own (slightly different) rounding. */
+    juce::uint32 scaledBy (juce::PixelARGB colour, int extraAlpha) noexcept
     {
-        reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour, (juce::uint32) alpha);
+        const auto c = colour.getNativeARGB();
+        const auto a = (juce::uint32) extraAlpha;
+        return (((a * (c & 0x00ff00ffu)) >> 8) & 0x00ff00ffu)
+             | ((((a * ((c >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu) << 8);
     }
 
-   #if QUILLVIEW_AVX2_BLOCKS
+    /** The spans of one rectangle, as JUCE's solid fill visits it through a clip of the whole
+        image: the top row, the rows between and the bottom row, each with its edge pixels. A
+        single pixel takes `blend (colour, alpha)`, a run of them the colour with its alpha
+        multiplied; an opaque run replaces, which a plain blend of an opaque colour does too. */
+    template <typename Sink>
+    void spansOf (juce::Rectangle<float> area, float scale, juce::Colour colour, int clipRight, int clipBottom, Sink&& sink)
+    {
+        if (area.isEmpty())
+            return;
+
+        const auto source = colour.getPixelARGB();
+        const juce::RenderingHelpers::FloatRectangleRasterisingInfo f (physicalArea (area, scale));
+
+        if (! (f.totalBottom > 0 && f.totalTop < clipBottom && f.totalRight > 0 && f.totalLeft < clipRight))
+            return;
+
+        const auto plain = source.getNativeARGB();
+        const auto y1 = juce::jmax (0, f.top), y2 = juce::jmin (f.bottom, clipBottom);
+        const auto hasTop = f.topAlpha != 0 && f.totalTop >= 0;
+        const auto hasBottom = f.bottomAlpha != 0 && f.bottom < clipBottom;
+
+        if (f.isOnePixelWide())
+        {
+            if (hasTop)   sink (Span { f.totalTop, f.totalTop + 1, f.left, f.left + 1, -1, -1, 0, scaledBy (source, f.topAlpha), 0 });
+            if (y2 > y1)  sink (Span { y1, y2, f.left, f.left + 1, -1, -1, 0, plain, 0 });
+            if (hasBottom) sink (Span { f.bottom, f.bottom + 1, f.left, f.left + 1, -1, -1, 0, scaledBy (source, f.bottomAlpha), 0 });
+            return;
+        }
+
+        const auto clippedLeft = juce::jmax (f.left, 0);
+        const auto clippedRight = juce::jmax (clippedLeft, juce::jmin (f.right, clipRight));
+        const auto leftEdge = f.leftAlpha != 0 && f.totalLeft >= 0 ? f.totalLeft : -1;
+        const auto rightEdge = f.rightAlpha != 0 && f.right < clipRight ? f.right : -1;
+        const auto left = leftEdge >= 0 ? leftEdge : clippedLeft;
+        const auto right = rightEdge >= 0 ? rightEdge + 1 : clippedRight;
+
+        if (right <= left)
+            return;
+
+        const auto row = [&] (int top, int bottom, juce::uint32 leftColour, juce::uint32 middle, juce::uint32 rightColour)
+        {
+            sink (Span { top, bottom, left, right, leftEdge, rightEdge, leftColour, middle, rightColour });
+        };
+
+        if (hasTop)
+            row (f.totalTop, f.totalTop + 1, scaledBy (source, f.getTopLeftCornerAlpha()),
+                 withCoverage (source, f.topAlpha), scaledBy (source, f.getTopRightCornerAlpha()));
+
+        if (y2 - y1 == 1)
+            row (y1, y2, scaledBy (source, f.leftAlpha), plain, scaledBy (source, f.rightAlpha));
+        else if (y2 > y1)
+            row (y1, y2, withCoverage (source, f.leftAlpha), plain, withCoverage (source, f.rightAlpha));
+
+        if (hasBottom)
+            row (f.bottom, f.bottom + 1, scaledBy (source, f.getBottomLeftCornerAlpha()),
+                 withCoverage (source, f.bottomAlpha), scaledBy (source, f.getBottomRightCornerAlpha()));
+    }
+
+    inline juce::uint32 blendPlain (juce::uint32 d, juce::uint32 colour) noexcept
+    {
+        const auto rb = colour & 0x00ff00ffu;
+        const auto ag = (colour >> 8) & 0x00ff00ffu;
+        const auto remaining = 0x100u - (ag >> 16);
+        const auto rbSum = rb + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+        const auto agSum = ag + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
+        return juce::clampPixelComponents (rbSum) | (juce::clampPixelComponents (agSum) << 8);
+    }
+
+    void blendSpanScalar (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
+    {
+        for (int y = top; y < bottom; ++y)
+        {
+            auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (y));
+
+            for (int x = s.left; x < s.right; ++x)
+                line[x] = blendPlain (line[x], x == s.leftEdge ? s.leftColour : (x == s.rightEdge ? s.rightColour : s.colour));
+        }
+    }
+
+   #if QUILLVIEW_AVX2_SPANS
     __attribute__ ((target ("avx2"), always_inline))
     inline __m256i clampComponents (__m256i v, __m256i low, __m256i clampBase) noexcept
     {
@@ -34,143 +120,107 @@ namespace
         return _mm256_and_si256 (_mm256_or_si256 (v, _mm256_sub_epi32 (clampBase, over)), low);
     }
 
-    /** The bars are a few pixels wide and hundreds of rows tall: each row goes in one masked
-        eight-pixel step, with the arithmetic of `blendRun`. */
+    /** The plain blend of `blendPlain`, eight lanes each with a colour of its own; a bar is a
+        few pixels wide, so a row of it is mostly one masked step. */
     __attribute__ ((target ("avx2")))
-    void blendBlockAvx2 (juce::uint8* line, int lineStride, int width, int height, juce::uint32 colour) noexcept
+    void blendSpanAvx2 (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
     {
         const auto low = _mm256_set1_epi32 (0x00ff00ff);
-        const auto sourceRB = _mm256_set1_epi32 ((int) (colour & 0x00ff00ffu));
-        const auto sourceAG = _mm256_set1_epi32 ((int) ((colour >> 8) & 0x00ff00ffu));
-        const auto remaining = _mm256_set1_epi32 ((int) (0x100u - ((colour >> 24) & 0xffu)));
         const auto clampBase = _mm256_set1_epi32 (0x01000100);
         const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
 
-        for (int row = 0; row < height; ++row, line += lineStride)
+        for (int x = s.left; x < s.right; x += 8)
         {
-            auto* p = reinterpret_cast<int*> (line);
+            const auto xs = _mm256_add_epi32 (_mm256_set1_epi32 (x), lanes);
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (s.right), xs);
+            auto colour = _mm256_set1_epi32 ((int) s.colour);
+            colour = _mm256_blendv_epi8 (colour, _mm256_set1_epi32 ((int) s.leftColour), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (s.leftEdge)));
+            colour = _mm256_blendv_epi8 (colour, _mm256_set1_epi32 ((int) s.rightColour), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (s.rightEdge)));
 
-            for (int x = 0; x < width; x += 8)
+            const auto sourceRB = _mm256_and_si256 (colour, low);
+            const auto sourceAG = _mm256_and_si256 (_mm256_srli_epi32 (colour, 8), low);
+            const auto remaining = _mm256_sub_epi32 (_mm256_set1_epi32 (0x100), _mm256_srli_epi32 (sourceAG, 16));
+            auto* line = pixels.getLinePointer (top) + (size_t) x * 4;
+
+            for (int y = top; y < bottom; ++y, line += pixels.lineStride)
             {
-                const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (juce::jmin (8, width - x)), lanes);
-                const auto d = _mm256_maskload_epi32 (p + x, mask);
+                auto* p = reinterpret_cast<int*> (line);
+                const auto d = _mm256_maskload_epi32 (p, mask);
                 const auto rb = _mm256_and_si256 (d, low);
                 const auto ag = _mm256_and_si256 (_mm256_srli_epi32 (d, 8), low);
                 const auto rbSum = _mm256_add_epi32 (sourceRB, _mm256_and_si256 (_mm256_srli_epi32 (_mm256_mullo_epi32 (rb, remaining), 8), low));
                 const auto agSum = _mm256_add_epi32 (sourceAG, _mm256_and_si256 (_mm256_srli_epi32 (_mm256_mullo_epi32 (ag, remaining), 8), low));
-                _mm256_maskstore_epi32 (p + x, mask, _mm256_or_si256 (clampComponents (rbSum, low, clampBase),
-                                                                          _mm256_slli_epi32 (clampComponents (agSum, low, clampBase), 8)));
+                _mm256_maskstore_epi32 (p, mask, _mm256_or_si256 (clampComponents (rbSum, low, clampBase),
+                                                                    _mm256_slli_epi32 (clampComponents (agSum, low, clampBase), 8)));
             }
         }
     }
    #endif
 
-    void blendBlock (const juce::Image::BitmapData& pixels, int x, int y, int width, int height, juce::PixelARGB colour) noexcept
+    void blendSpan (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
     {
-       #if QUILLVIEW_AVX2_BLOCKS
+       #if QUILLVIEW_AVX2_SPANS
         static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
 
         if (hasAvx2)
-            return blendBlockAvx2 (pixels.getPixelPointer (x, y), pixels.lineStride, width, height, colour.getNativeARGB());
+            return blendSpanAvx2 (pixels, s, top, bottom);
        #endif
 
-        for (int row = y; row < y + height; ++row)
-            SolidRectFill::blendRun (reinterpret_cast<juce::uint32*> (pixels.getPixelPointer (x, row)), width, colour.getNativeARGB());
-    }
-}
-
-QUILLVIEW_VECTOR_CLONES
-void SolidRectFill::blendRun (juce::uint32* dest, int count, juce::uint32 colour) noexcept
-{
-    const auto rb = colour & 0x00ff00ffu;
-    const auto ag = (colour >> 8) & 0x00ff00ffu;
-    const auto remaining = 0x100u - (ag >> 16);
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto d = dest[i];
-        const auto rbSum = rb + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-        const auto agSum = ag + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-        dest[i] = juce::clampPixelComponents (rbSum) | (juce::clampPixelComponents (agSum) << 8);
+        blendSpanScalar (pixels, s, top, bottom);
     }
 }
 
 void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour) noexcept
 {
-    if (area.isEmpty() || pixels.pixelFormat != juce::Image::ARGB)
+    if (pixels.pixelFormat != juce::Image::ARGB)
         return;
 
-    const auto source = colour.getPixelARGB();
-    const juce::RenderingHelpers::FloatRectangleRasterisingInfo f (physicalArea (area, scale));
-    const auto clipRight = pixels.width, clipBottom = pixels.height;
-
-    if (! (f.totalBottom > 0 && f.totalTop < clipBottom && f.totalRight > 0 && f.totalLeft < clipRight))
-        return;
-
-    // A run whose colour, with its coverage, is opaque replaces what is under it.
-    const auto run = [&] (int x, int y, int width, int height, juce::PixelARGB c)
+    spansOf (area, scale, colour, pixels.width, pixels.height, [&pixels] (const Span& s)
     {
-        if (c.getAlpha() >= 0xff)
-        {
-            for (int row = y; row < y + height; ++row)
-                std::fill_n (reinterpret_cast<juce::uint32*> (pixels.getPixelPointer (x, row)), width, c.getNativeARGB());
-        }
-        else
-        {
-            blendBlock (pixels, x, y, width, height, c);
-        }
-    };
+        blendSpan (pixels, s, s.top, s.bottom);
+    });
+}
 
-    if (f.isOnePixelWide())
+void SolidRectFill::add (juce::Rectangle<float> area, float scale, juce::Colour colour, int width, int height)
+{
+    spansOf (area, scale, colour, width, height, [this] (const Span& s) { spans.push_back (s); });
+}
+
+juce::Range<int> SolidRectFill::getRows() const noexcept
+{
+    if (spans.empty())
+        return {};
+
+    auto top = spans.front().top, bottom = spans.front().bottom;
+
+    for (const auto& s : spans)
     {
-        if (f.topAlpha != 0 && f.totalTop >= 0)
-            blendPixel (pixels, f.left, f.totalTop, source, f.topAlpha);
-
-        const auto y1 = juce::jmax (0, f.top), y2 = juce::jmin (f.bottom, clipBottom);
-
-        if (y2 > y1)
-            run (f.left, y1, 1, y2 - y1, source);
-
-        if (f.bottomAlpha != 0 && f.bottom < clipBottom)
-            blendPixel (pixels, f.left, f.bottom, source, f.bottomAlpha);
-
-        return;
+        top = juce::jmin (top, s.top);
+        bottom = juce::jmax (bottom, s.bottom);
     }
 
-    const auto clippedLeft = juce::jmax (f.left, 0);
-    const auto clippedWidth = juce::jmin (f.right, clipRight) - clippedLeft;
-    const auto doLeftAlpha = f.leftAlpha != 0 && f.totalLeft >= 0;
-    const auto doRightAlpha = f.rightAlpha != 0 && f.right < clipRight;
+    return { top, bottom };
+}
 
-    if (f.topAlpha != 0 && f.totalTop >= 0)
+juce::Range<int> SolidRectFill::fillRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept
+{
+    if (pixels.pixelFormat != juce::Image::ARGB)
+        return {};
+
+    auto left = pixels.width, right = 0;
+    rows = rows.getIntersectionWith ({ 0, pixels.height });
+
+    for (const auto& s : spans)
     {
-        if (doLeftAlpha)       blendPixel (pixels, f.totalLeft, f.totalTop, source, f.getTopLeftCornerAlpha());
-        if (clippedWidth > 0)  run (clippedLeft, f.totalTop, clippedWidth, 1, withCoverage (source, f.topAlpha));
-        if (doRightAlpha)      blendPixel (pixels, f.right, f.totalTop, source, f.getTopRightCornerAlpha());
+        const auto top = juce::jmax (s.top, rows.getStart()), bottom = juce::jmin (s.bottom, rows.getEnd());
+
+        if (top >= bottom || s.right > pixels.width)
+            continue;
+
+        blendSpan (pixels, s, top, bottom);
+        left = juce::jmin (left, s.left);
+        right = juce::jmax (right, s.right);
     }
 
-    const auto y1 = juce::jmax (0, f.top), y2 = juce::jmin (f.bottom, clipBottom);
-
-    if (y2 > y1)
-    {
-        if (y2 - y1 == 1)
-        {
-            if (doLeftAlpha)       blendPixel (pixels, f.totalLeft, y1, source, f.leftAlpha);
-            if (clippedWidth > 0)  run (clippedLeft, y1, clippedWidth, 1, source);
-            if (doRightAlpha)      blendPixel (pixels, f.right, y1, source, f.rightAlpha);
-        }
-        else
-        {
-            if (doLeftAlpha)       run (f.totalLeft, y1, 1, y2 - y1, withCoverage (source, f.leftAlpha));
-            if (clippedWidth > 0)  run (clippedLeft, y1, clippedWidth, y2 - y1, source);
-            if (doRightAlpha)      run (f.right, y1, 1, y2 - y1, withCoverage (source, f.rightAlpha));
-        }
-    }
-
-    if (f.bottomAlpha != 0 && f.bottom < clipBottom)
-    {
-        if (doLeftAlpha)       blendPixel (pixels, f.totalLeft, f.bottom, source, f.getBottomLeftCornerAlpha());
-        if (clippedWidth > 0)  run (clippedLeft, f.bottom, clippedWidth, 1, withCoverage (source, f.bottomAlpha));
-        if (doRightAlpha)      blendPixel (pixels, f.right, f.bottom, source, f.getBottomRightCornerAlpha());
-    }
+    return left < right ? juce::Range<int> (left, right) : juce::Range<int>();
 }

@@ -610,23 +610,6 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
     g.strokePath (curvePath, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-void SpectrumComponent::rasterSnapshotCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
-                                             const AnnotationSnapshot& snapshot, juce::Colour colour) const
-{
-    if (! computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true))
-        return;
-
-    curveX.resize (curveLevels.size());
-
-    for (size_t i = 0; i < curveLevels.size(); ++i)
-    {
-        curveX[i] = (float) i * scale;
-        curveLevels[i] *= scale;
-    }
-
-    curveRasterizer.stroke (pixels, curveX.data(), curveLevels.data(), (int) curveLevels.size(), lineThickness * scale, colour);
-}
-
 void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int numBands, const CurveStyle& style,
                                        bool withEnvelopes, const std::vector<bool>* excluded) const
 {
@@ -714,60 +697,98 @@ void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h,
     g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
 }
 
-void SpectrumComponent::paintSnapshotBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h,
-                                               const AnnotationSnapshot& snapshot, const CurveStyle& style) const
-{
-    const auto numBands = snapshot.bandCount;
-
-    if (numBands < 1 || snapshot.bandMagnitudes.size() < (size_t) numBands)
-        return;
-
-    const auto withRange = snapshot.bandDrMin.size() >= (size_t) numBands;
-    const auto body = style.line.withAlpha (0.075f), edge = style.line.withAlpha (0.175f);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        float left, barWidth;
-
-        if (! barGeometry (b, numBands, w, left, barWidth))
-            continue;
-
-        const auto top = yOfLevel (snapshot.bandMagnitudes[(size_t) b], h);
-
-        if (withRange)
-        {
-            const auto bottom = yOfLevel (snapshot.bandDrMin[(size_t) b], h);
-            SolidRectFill::fill (pixels, { left, top, barWidth, juce::jmax (bottom - top, 1.0f) }, scale, body);
-            SolidRectFill::fill (pixels, { left, top - 0.5f, barWidth, 1.0f }, scale, edge);
-            SolidRectFill::fill (pixels, { left, bottom - 0.5f, barWidth, 1.0f }, scale, edge);
-        }
-        else
-        {
-            SolidRectFill::fill (pixels, { left, top - lineThickness * 0.5f, barWidth, lineThickness }, scale, edge);
-        }
-    }
-}
-
 float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
 {
     const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot.opacity);
     return AnalyzerOptions::snapshotOpacities[index].alpha;
 }
 
-void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, const juce::Image::BitmapData& pixels, float scale,
-                                              float w, float h, const AnnotationSnapshot& snapshot) const
+SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (int pixelWidth, int pixelHeight, float scale,
+                                                                float w, float h, const AnnotationSnapshot& snapshot) const
 {
     const auto style = makeSnapshotStyle (snapshot.colour);
+    const auto withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
+                            && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true);
 
-    if (! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible)
-        rasterSnapshotCurve (pixels, scale, w, h, snapshot, style.line);
+    if (withCurve)
+    {
+        curveX.resize (curveLevels.size());
 
-    if (snapshot.bandCount > 0 && ! snapshot.bandMagnitudes.empty() && snapshot.rtaLayerVisible)
-        paintSnapshotBandBars (pixels, scale, w, h, snapshot, style);
+        for (size_t i = 0; i < curveLevels.size(); ++i)
+        {
+            curveX[i] = (float) i * scale;
+            curveLevels[i] *= scale;
+        }
 
+        curveRasterizer.prepare (pixelWidth, pixelHeight, curveX.data(), curveLevels.data(), (int) curveLevels.size(),
+                                 lineThickness * scale, style.line);
+    }
+
+    // Each band's body spans its level down to the foot of its range, edged by a line at both.
+    snapshotBars.clear();
+    const auto numBands = snapshot.bandCount;
+
+    if (numBands >= 1 && snapshot.rtaLayerVisible && snapshot.bandMagnitudes.size() >= (size_t) numBands)
+    {
+        const auto withRange = snapshot.bandDrMin.size() >= (size_t) numBands;
+        const auto body = style.line.withAlpha (0.075f), edge = style.line.withAlpha (0.175f);
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            float left, barWidth;
+
+            if (! barGeometry (b, numBands, w, left, barWidth))
+                continue;
+
+            const auto top = yOfLevel (snapshot.bandMagnitudes[(size_t) b], h);
+
+            if (withRange)
+            {
+                const auto bottom = yOfLevel (snapshot.bandDrMin[(size_t) b], h);
+                snapshotBars.add ({ left, top, barWidth, juce::jmax (bottom - top, 1.0f) }, scale, body, pixelWidth, pixelHeight);
+                snapshotBars.add ({ left, top - 0.5f, barWidth, 1.0f }, scale, edge, pixelWidth, pixelHeight);
+                snapshotBars.add ({ left, bottom - 0.5f, barWidth, 1.0f }, scale, edge, pixelWidth, pixelHeight);
+            }
+            else
+            {
+                snapshotBars.add ({ left, top - lineThickness * 0.5f, barWidth, lineThickness }, scale, edge, pixelWidth, pixelHeight);
+            }
+        }
+    }
+
+    const auto curveRows = withCurve ? curveRasterizer.getRows() : juce::Range<int>();
+    const auto barRows = snapshotBars.getRows();
+    const auto rows = curveRows.isEmpty() ? barRows : (barRows.isEmpty() ? curveRows : curveRows.getUnionWith (barRows));
+
+    return { rows, [this, withCurve] (const juce::Image::BitmapData& pixels, juce::Range<int> band)
+    {
+        // The curve goes under the bars.
+        const auto curveColumns = withCurve ? curveRasterizer.blendRows (pixels, band) : juce::Range<int>();
+        const auto barColumns = snapshotBars.fillRows (pixels, band);
+
+        if (curveColumns.isEmpty())  return barColumns;
+        if (barColumns.isEmpty())    return curveColumns;
+
+        return curveColumns.getUnionWith (barColumns);
+    } };
+}
+
+void SpectrumComponent::paintSnapshotMeters (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
+{
     for (const auto& meter : snapshot.capturedMeters)
         if (meter.visible)
             paintMeasurementMeter (g, w, h, meter.freq, meter.level, meter.drMax, meter.drMin, true);
+}
+
+void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, const juce::Image::BitmapData& pixels, float scale,
+                                              float w, float h, const AnnotationSnapshot& snapshot) const
+{
+    const auto rows = prepareSnapshotRows (pixels.width, pixels.height, scale, w, h, snapshot);
+
+    if (! rows.rows.isEmpty())
+        rows.paintBand (pixels, rows.rows);
+
+    paintSnapshotMeters (g, w, h, snapshot);
 }
 
 juce::uint64 SpectrumComponent::snapshotLayerKey (float w, float h, float scale) const
@@ -824,14 +845,24 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
 
     if (! snapshotLayer.isCurrent (key))
     {
-        snapshotLayer.begin (juce::roundToInt (w * scale), juce::roundToInt (h * scale), scale);
+        const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+        snapshotLayer.begin (pixelWidth, pixelHeight, scale);
 
         for (const auto* snapshot : annotations.snapshots)
-            if (snapshot->visible)
-                snapshotLayer.add (snapshotOpacity (*snapshot), [&] (juce::Graphics& layer, const juce::Image::BitmapData& pixels)
-                {
-                    paintSnapshotContent (layer, pixels, scale, w, h, *snapshot);
-                });
+        {
+            if (! snapshot->visible)
+                continue;
+
+            const auto rows = prepareSnapshotRows (pixelWidth, pixelHeight, scale, w, h, *snapshot);
+            const auto withMeters = std::any_of (snapshot->capturedMeters.begin(), snapshot->capturedMeters.end(),
+                                                 [] (const auto& m) { return m.visible; });
+            SnapshotLayer::SnapshotPainter meters;
+
+            if (withMeters)
+                meters = [&] (juce::Graphics& layer, const juce::Image::BitmapData&) { paintSnapshotMeters (layer, w, h, *snapshot); };
+
+            snapshotLayer.add (snapshotOpacity (*snapshot), rows, meters);
+        }
 
         snapshotLayer.finish (key);
     }

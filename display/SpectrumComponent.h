@@ -5,6 +5,7 @@
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
 #include "display/SnapshotLayer.h"
+#include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
@@ -124,8 +125,6 @@ private:
     bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve) const;
     void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
                         const BinMapping&, const CurveStyle&) const;
-    void rasterSnapshotCurve (const juce::Image::BitmapData&, float scale, float w, float h,
-                              const AnnotationSnapshot&, juce::Colour) const;
     void paintBandBars (juce::Graphics&, float w, float h, int numBands, const CurveStyle&,
                         bool withEnvelopes, const std::vector<bool>* excluded) const;
     void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
@@ -135,10 +134,13 @@ private:
         draws on, whose pixels are `scale` per logical one. */
     void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
                                float w, float h, const AnnotationSnapshot&) const;
+    /** Readies a snapshot's curve and bars for a picture of the given pixels, `scale` per logical
+        one, and returns how to draw them band by band (valid until the next call). */
+    SnapshotLayer::RowPainter prepareSnapshotRows (int pixelWidth, int pixelHeight, float scale,
+                                                   float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
-    void paintSnapshotBandBars (const juce::Image::BitmapData&, float scale, float w, float h,
-                                const AnnotationSnapshot&, const CurveStyle&) const;
 
     SpectrumAnalyzer& mainAnalyzer;
     ViewportRange& viewport;
@@ -165,6 +167,7 @@ private:
     mutable juce::Path curvePath, fillPath;
     mutable std::vector<float> curveLevels, curveX;      // one curve's y (and x) per column
     mutable CurveRasterizer curveRasterizer;
+    mutable SolidRectFill snapshotBars;
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont;

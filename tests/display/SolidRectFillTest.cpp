@@ -52,3 +52,60 @@ TEST (SolidRectFill, FillsToTheBitAsJuceFillsARectangle)
         }
     }
 }
+
+TEST (SolidRectFill, QueuedRectanglesFilledBandByBandMatchFillingThemInTurn)
+{
+    // Overlapping translucent rectangles, where the order of the blends shows in every pixel:
+    // bands of any height, and a band beyond the picture, leave the same pixels as filling the
+    // rectangles one after the other.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> position (-10.0f, 90.0f), size (0.2f, 40.0f);
+    std::uniform_int_distribution<int> channel (0, 255), bandHeight (1, 40);
+
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        juce::Image expected (juce::Image::ARGB, 96, 72, true, juce::SoftwareImageType());
+        auto actual = expected.createCopy();
+        SolidRectFill queue;
+
+        {
+            const juce::Image::BitmapData pixels (expected, juce::Image::BitmapData::readWrite);
+
+            for (int i = 0; i < 300; ++i)
+            {
+                const juce::Rectangle<float> area (position (random), position (random), size (random), size (random));
+                const auto colour = juce::Colour ((juce::uint8) channel (random), (juce::uint8) channel (random),
+                                                  (juce::uint8) channel (random), (juce::uint8) channel (random));
+                SolidRectFill::fill (pixels, area, scale, colour);
+                queue.add (area, scale, colour, expected.getWidth(), expected.getHeight());
+            }
+        }
+
+        const auto rows = queue.getRows();
+        EXPECT_GE (rows.getStart(), 0);
+        EXPECT_LE (rows.getEnd(), actual.getHeight());
+
+        for (auto top = rows.getStart(); top < rows.getEnd();)
+        {
+            // Only the band's rows change, and only within the columns reported.
+            const auto before = actual.createCopy();
+            const auto bottom = juce::jmin (rows.getEnd(), top + bandHeight (random));
+            const auto columns = queue.fillRows (juce::Image::BitmapData (actual, juce::Image::BitmapData::readWrite), { top, bottom });
+
+            for (int y = 0; y < actual.getHeight(); ++y)
+                for (int x = 0; x < actual.getWidth(); ++x)
+                    ASSERT_TRUE (actual.getPixelAt (x, y) == before.getPixelAt (x, y)
+                                  || (y >= top && y < bottom && columns.contains (x))) << x << "," << y;
+
+            top = bottom;
+        }
+
+        EXPECT_TRUE (queue.fillRows (juce::Image::BitmapData (actual, juce::Image::BitmapData::readWrite),
+                                     { actual.getHeight(), actual.getHeight() + 50 }).isEmpty());
+
+        for (int y = 0; y < actual.getHeight(); ++y)
+            for (int x = 0; x < actual.getWidth(); ++x)
+                ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                    << "scale " << scale << " at " << x << "," << y;
+    }
+}
