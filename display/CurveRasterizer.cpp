@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+// The steps of the hull are built into the one function that calls them, once for each
+// instruction set it is cloned for, so their sample loops go eight at a time where the CPU can.
+#define QUILLVIEW_HULL_STEP [[gnu::always_inline]] inline
+
 namespace
 {
     constexpr auto none = std::numeric_limits<float>::infinity();
@@ -60,17 +64,9 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     while (count < numPoints && std::isfinite (x[count]) && std::isfinite (y[count]))
         ++count;
 
-    const auto halfWidth = thickness * 0.5f;
     firstTouched = numSamples;
     lastTouched = -1;
-
-    for (int i = 0; i + 1 < count; ++i)
-        if (x[i + 1] > x[i])
-            addSegment ({ x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
-
-    for (int i = 1; i + 1 < count; ++i)
-        if (x[i] > x[i - 1] && x[i + 1] > x[i])
-            addOuterJoint ({ x[i - 1], y[i - 1] }, { x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
+    buildHull (x, y, count, thickness * 0.5f);
 
     if (lastTouched < firstTouched)
         return;
@@ -142,7 +138,7 @@ juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixe
     return coveredColumns;
 }
 
-QUILLVIEW_VECTOR_CLONES
+QUILLVIEW_HULL_STEP
 void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth)
 {
     // Points of the band are start + t·u + s·n, with u along the segment, n across it, t within
@@ -182,6 +178,7 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     lastTouched = juce::jmax (lastTouched, last);
 }
 
+QUILLVIEW_HULL_STEP
 void CurveRasterizer::addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth)
 {
     const auto da = unit (corner - before), db = unit (after - corner);
@@ -211,6 +208,7 @@ void CurveRasterizer::addOuterJoint (juce::Point<float> before, juce::Point<floa
     }
 }
 
+QUILLVIEW_HULL_STEP
 void CurveRasterizer::addConvex (const juce::Point<float>* corners, int numCorners)
 {
     // A vertical line meets a convex polygon in one span, from the lowest to the highest of the
@@ -230,7 +228,7 @@ void CurveRasterizer::addConvex (const juce::Point<float>* corners, int numCorne
     }
 }
 
-QUILLVIEW_VECTOR_CLONES
+QUILLVIEW_HULL_STEP
 void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int first, int last)
 {
     const auto slope = (q.y - p.y) / (q.x - p.x);
@@ -314,4 +312,16 @@ void CurveRasterizer::coverColumn (int column)
     }
 
     steps[(size_t) lastRow + 1] = 0.0f;
+}
+
+QUILLVIEW_VECTOR_CLONES
+void CurveRasterizer::buildHull (const float* x, const float* y, int count, float halfWidth)
+{
+    for (int i = 0; i + 1 < count; ++i)
+        if (x[i + 1] > x[i])
+            addSegment ({ x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
+
+    for (int i = 1; i + 1 < count; ++i)
+        if (x[i] > x[i - 1] && x[i + 1] > x[i])
+            addOuterJoint ({ x[i - 1], y[i - 1] }, { x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
 }

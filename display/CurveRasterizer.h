@@ -47,6 +47,7 @@ public:
     juce::Range<int> blendRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept;
 
 private:
+    void buildHull (const float* x, const float* y, int count, float halfWidth);
     void addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth);
     void addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth);
     void addConvex (const juce::Point<float>* corners, int numCorners);

@@ -1,4 +1,5 @@
 #include "display/SnapshotLayer.h"
+#include "display/PixelBlend.h"
 #include "plugin/FastDecibels.h"
 
 void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
@@ -28,6 +29,7 @@ void SnapshotLayer::add (float opacity, const RowPainter& rows, const SnapshotPa
 
     if (paintOnTop != nullptr)
     {
+        // Drawn over the whole snapshot through a context, so this one is blended whole.
         {
             const juce::Image::BitmapData pixels (scratch, juce::Image::BitmapData::readWrite);
 
@@ -141,6 +143,39 @@ namespace
     }
 }
 
+#if QUILLVIEW_AVX2_PIXELS
+namespace
+{
+    /** The run of a row after its first pixel: empty blocks of eight are passed over with one
+        test, the others blended at once, masked at the end of the run. */
+    __attribute__ ((target ("avx2")))
+    bool blendRunAvx2 (juce::uint32* src, juce::uint32* dst, int begin, int end, juce::uint32 extraAlpha) noexcept
+    {
+        const auto extra = PixelBlend::inBothHalves (_mm256_set1_epi32 ((int) extraAlpha));
+        const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const auto zero = _mm256_setzero_si256();
+        bool drawn = false;
+
+        for (int x = begin; x < end; x += 8)
+        {
+            auto* s = reinterpret_cast<int*> (src + x);
+            auto* d = reinterpret_cast<int*> (dst + x);
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (end - x), lanes);
+            const auto source = _mm256_maskload_epi32 (s, mask);
+
+            if (_mm256_testz_si256 (source, source))
+                continue;
+
+            drawn = true;
+            _mm256_maskstore_epi32 (d, mask, PixelBlend::Source (source, extra).over (_mm256_maskload_epi32 (d, mask)));
+            _mm256_maskstore_epi32 (s, mask, zero);
+        }
+
+        return drawn;
+    }
+}
+#endif
+
 QUILLVIEW_VECTOR_CLONES
 bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend& blend) noexcept
 {
@@ -157,6 +192,13 @@ bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int begin, i
         blendPixels (src, dst, 1, blend.firstPixelAlpha);
         x = 1;
     }
+
+   #if QUILLVIEW_AVX2_PIXELS
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+    if (hasAvx2)
+        return blendRunAvx2 (src, dst, x, end, runAlpha) || drawn;
+   #endif
 
     for (; x + block <= end; x += block)
     {

@@ -1,7 +1,7 @@
 #include "display/SolidRectFill.h"
+#include "display/PixelBlend.h"
 
-#if defined (__x86_64__) && defined (__GNUC__)
- #include <immintrin.h>
+#if QUILLVIEW_AVX2_PIXELS
  #define QUILLVIEW_AVX2_SPANS 1
 #endif
 
@@ -113,20 +113,11 @@ namespace
     }
 
    #if QUILLVIEW_AVX2_SPANS
-    __attribute__ ((target ("avx2"), always_inline))
-    inline __m256i clampComponents (__m256i v, __m256i low, __m256i clampBase) noexcept
-    {
-        const auto over = _mm256_and_si256 (_mm256_srli_epi32 (v, 8), low);
-        return _mm256_and_si256 (_mm256_or_si256 (v, _mm256_sub_epi32 (clampBase, over)), low);
-    }
-
     /** The plain blend of `blendPlain`, eight lanes each with a colour of its own; a bar is a
         few pixels wide, so a row of it is mostly one masked step. */
     __attribute__ ((target ("avx2")))
     void blendSpanAvx2 (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
     {
-        const auto low = _mm256_set1_epi32 (0x00ff00ff);
-        const auto clampBase = _mm256_set1_epi32 (0x01000100);
         const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
 
         for (int x = s.left; x < s.right; x += 8)
@@ -137,21 +128,13 @@ namespace
             colour = _mm256_blendv_epi8 (colour, _mm256_set1_epi32 ((int) s.leftColour), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (s.leftEdge)));
             colour = _mm256_blendv_epi8 (colour, _mm256_set1_epi32 ((int) s.rightColour), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (s.rightEdge)));
 
-            const auto sourceRB = _mm256_and_si256 (colour, low);
-            const auto sourceAG = _mm256_and_si256 (_mm256_srli_epi32 (colour, 8), low);
-            const auto remaining = _mm256_sub_epi32 (_mm256_set1_epi32 (0x100), _mm256_srli_epi32 (sourceAG, 16));
+            const PixelBlend::Source source (colour);
             auto* line = pixels.getLinePointer (top) + (size_t) x * 4;
 
             for (int y = top; y < bottom; ++y, line += pixels.lineStride)
             {
                 auto* p = reinterpret_cast<int*> (line);
-                const auto d = _mm256_maskload_epi32 (p, mask);
-                const auto rb = _mm256_and_si256 (d, low);
-                const auto ag = _mm256_and_si256 (_mm256_srli_epi32 (d, 8), low);
-                const auto rbSum = _mm256_add_epi32 (sourceRB, _mm256_and_si256 (_mm256_srli_epi32 (_mm256_mullo_epi32 (rb, remaining), 8), low));
-                const auto agSum = _mm256_add_epi32 (sourceAG, _mm256_and_si256 (_mm256_srli_epi32 (_mm256_mullo_epi32 (ag, remaining), 8), low));
-                _mm256_maskstore_epi32 (p, mask, _mm256_or_si256 (clampComponents (rbSum, low, clampBase),
-                                                                    _mm256_slli_epi32 (clampComponents (agSum, low, clampBase), 8)));
+                _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
             }
         }
     }

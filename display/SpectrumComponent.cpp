@@ -549,16 +549,27 @@ bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>
     if (size < 2 || columns < 2)
         return false;
 
-    const auto lo = (double) viewport.minFreq;
-    const auto ratio = (double) viewport.maxFreq / lo;
-    curveLevels.resize ((size_t) columns);
+    // The frequencies of the column edges are the same for every curve of one paint.
+    if (! (juce::exactlyEqual (columnFrequencyKey.w, w) && juce::exactlyEqual (columnFrequencyKey.minFreq, viewport.minFreq)
+           && juce::exactlyEqual (columnFrequencyKey.maxFreq, viewport.maxFreq)))
+    {
+        const auto lo = (double) viewport.minFreq;
+        const auto ratio = (double) viewport.maxFreq / lo;
+        columnFrequencies.resize ((size_t) columns + 1);
 
-    auto bHi = binMapping.binOf (lo);
+        for (int i = 0; i <= columns; ++i)
+            columnFrequencies[(size_t) i] = lo * std::pow (ratio, i / (double) w);
+
+        columnFrequencyKey = { w, viewport.minFreq, viewport.maxFreq };
+    }
+
+    curveLevels.resize ((size_t) columns);
+    auto bHi = binMapping.binOf (columnFrequencies[0]);
 
     for (int i = 0; i < columns; ++i)
     {
         const auto bLo = bHi;
-        bHi = binMapping.binOf (lo * std::pow (ratio, (i + 1) / (double) w));
+        bHi = binMapping.binOf (columnFrequencies[(size_t) i + 1]);
         float value;
 
         if (bHi - bLo >= 1.0)
@@ -703,10 +714,12 @@ float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
     return AnalyzerOptions::snapshotOpacities[index].alpha;
 }
 
-SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (int pixelWidth, int pixelHeight, float scale,
+SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
                                                                 float w, float h, const AnnotationSnapshot& snapshot) const
 {
     const auto style = makeSnapshotStyle (snapshot.colour);
+    auto& curveRasterizer = drawing.curve;
+    auto& snapshotBars = drawing.bars;
     const auto withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
                             && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true);
 
@@ -756,15 +769,16 @@ SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (int pixelWidth
         }
     }
 
+    drawing.withCurve = withCurve;
     const auto curveRows = withCurve ? curveRasterizer.getRows() : juce::Range<int>();
     const auto barRows = snapshotBars.getRows();
     const auto rows = curveRows.isEmpty() ? barRows : (barRows.isEmpty() ? curveRows : curveRows.getUnionWith (barRows));
 
-    return { rows, [this, withCurve] (const juce::Image::BitmapData& pixels, juce::Range<int> band)
+    return { rows, [d = &drawing] (const juce::Image::BitmapData& pixels, juce::Range<int> band)
     {
         // The curve goes under the bars.
-        const auto curveColumns = withCurve ? curveRasterizer.blendRows (pixels, band) : juce::Range<int>();
-        const auto barColumns = snapshotBars.fillRows (pixels, band);
+        const auto curveColumns = d->withCurve ? d->curve.blendRows (pixels, band) : juce::Range<int>();
+        const auto barColumns = d->bars.fillRows (pixels, band);
 
         if (curveColumns.isEmpty())  return barColumns;
         if (barColumns.isEmpty())    return curveColumns;
@@ -783,7 +797,7 @@ void SpectrumComponent::paintSnapshotMeters (juce::Graphics& g, float w, float h
 void SpectrumComponent::paintSnapshotContent (juce::Graphics& g, const juce::Image::BitmapData& pixels, float scale,
                                               float w, float h, const AnnotationSnapshot& snapshot) const
 {
-    const auto rows = prepareSnapshotRows (pixels.width, pixels.height, scale, w, h, snapshot);
+    const auto rows = prepareSnapshotRows (snapshotDrawing, pixels.width, pixels.height, scale, w, h, snapshot);
 
     if (! rows.rows.isEmpty())
         rows.paintBand (pixels, rows.rows);
@@ -853,7 +867,7 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
             if (! snapshot->visible)
                 continue;
 
-            const auto rows = prepareSnapshotRows (pixelWidth, pixelHeight, scale, w, h, *snapshot);
+            const auto rows = prepareSnapshotRows (snapshotDrawing, pixelWidth, pixelHeight, scale, w, h, *snapshot);
             const auto withMeters = std::any_of (snapshot->capturedMeters.begin(), snapshot->capturedMeters.end(),
                                                  [] (const auto& m) { return m.visible; });
             SnapshotLayer::SnapshotPainter meters;

@@ -134,9 +134,17 @@ private:
         draws on, whose pixels are `scale` per logical one. */
     void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
                                float w, float h, const AnnotationSnapshot&) const;
-    /** Readies a snapshot's curve and bars for a picture of the given pixels, `scale` per logical
-        one, and returns how to draw them band by band (valid until the next call). */
-    SnapshotLayer::RowPainter prepareSnapshotRows (int pixelWidth, int pixelHeight, float scale,
+    /** A snapshot's curve and bars, ready to be drawn band by band. */
+    struct SnapshotDrawing
+    {
+        CurveRasterizer curve;
+        SolidRectFill bars;
+        bool withCurve = false;
+    };
+
+    /** Readies a snapshot's curve and bars in `drawing` for a picture of the given pixels, `scale`
+        per logical one, and returns how to draw them band by band (valid while `drawing` is). */
+    SnapshotLayer::RowPainter prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
                                                    float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
@@ -166,8 +174,9 @@ private:
     // Paint scratch, kept between paints so a steady picture allocates little.
     mutable juce::Path curvePath, fillPath;
     mutable std::vector<float> curveLevels, curveX;      // one curve's y (and x) per column
-    mutable CurveRasterizer curveRasterizer;
-    mutable SolidRectFill snapshotBars;
+    mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
+    mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
+    mutable SnapshotDrawing snapshotDrawing;
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont;
