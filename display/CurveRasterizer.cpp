@@ -1,4 +1,5 @@
 #include "display/CurveRasterizer.h"
+#include "display/PixelBlend.h"
 #include "plugin/FastDecibels.h"
 
 #include <cmath>
@@ -35,11 +36,11 @@ void CurveRasterizer::stroke (const juce::Image::BitmapData& pixels, const float
 void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, const float* y, int numPoints,
                                float thickness, juce::Colour colour)
 {
+    clearCoverage();
     width = juce::jmax (0, imageWidth);
     height = juce::jmax (0, imageHeight);
     numSamples = width * samplesPerPixel;
     coveredColumns = coveredRows = {};
-    levels.clear();
 
     if (numPoints < 2 || numSamples <= 0 || height <= 0 || ! (thickness > 0.0f))
         return;
@@ -53,11 +54,17 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     if ((int) partial.size() < height + 1)
     {
         partial.resize ((size_t) height + 1, 0.0f);
-        steps.resize ((size_t) height + 1, 0.0f);
+        steps.resize ((size_t) height + 1, 0);
     }
 
-    if ((int) columns.size() < width)
-        columns.resize ((size_t) width);
+    if (coverage.size() < (size_t) width * (size_t) height)
+        coverage.resize ((size_t) width * (size_t) height, 0);
+
+    if ((int) rowFirst.size() < height)
+    {
+        rowFirst.resize ((size_t) height, std::numeric_limits<int>::max());
+        rowEnd.resize ((size_t) height, 0);
+    }
 
     int count = 0;
 
@@ -71,27 +78,19 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     if (lastTouched < firstTouched)
         return;
 
-    // A pixel fully covered takes a plain blend of the colour, a partly covered one JUCE's blend
-    // with its coverage as the extra alpha; both come down to a plain blend of a scaled colour.
-    const auto c = colour.getPixelARGB().getNativeARGB();
-    colourAt[0] = 0;
-    colourAt[255] = c;
-
-    for (juce::uint32 a = 1; a < 255; ++a)
-        colourAt[a] = (((a * (c & 0x00ff00ffu)) >> 8) & 0x00ff00ffu) | ((((a * ((c >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu) << 8);
-
+    strokeColour = colour.getPixelARGB();
     coveredColumns = { firstTouched / samplesPerPixel, lastTouched / samplesPerPixel + 1 };
     auto top = height, bottom = 0;
 
     for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
-    {
         coverColumn (column);
-        const auto& span = columns[(size_t) column];
 
-        if (span.top < span.bottom)
+    for (int row = 0; row < height; ++row)
+    {
+        if (rowFirst[(size_t) row] < rowEnd[(size_t) row])
         {
-            top = juce::jmin (top, span.top);
-            bottom = juce::jmax (bottom, span.bottom);
+            top = juce::jmin (top, row);
+            bottom = row + 1;
         }
     }
 
@@ -99,52 +98,92 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
         coveredRows = { top, bottom };
 }
 
+void CurveRasterizer::clearCoverage() noexcept
+{
+    for (auto row = coveredRows.getStart(); row < coveredRows.getEnd(); ++row)
+    {
+        auto& first = rowFirst[(size_t) row];
+        auto& end = rowEnd[(size_t) row];
+
+        if (first < end)
+            std::fill (coverage.begin() + (std::ptrdiff_t) row * width + first, coverage.begin() + (std::ptrdiff_t) row * width + end, 0);
+
+        first = std::numeric_limits<int>::max();
+        end = 0;
+    }
+}
+
+#if QUILLVIEW_AVX2_PIXELS
+namespace
+{
+    /** A row of coverage laid on in the colour: blocks of eight empty pixels are passed over,
+        the others blended at once, each lane with its coverage as extra alpha (256 for a fully
+        covered pixel, which JUCE blends with the colour as it is). */
+    __attribute__ ((target ("avx2")))
+    void blendCoverageAvx2 (juce::uint32* line, const juce::uint8* coverage, int first, int end, int width, juce::uint32 colour) noexcept
+    {
+        const auto colours = _mm256_set1_epi32 ((int) colour);
+        const auto full = _mm256_set1_epi32 (255);
+        const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+
+        for (int x = first; x < end; x += 8)
+        {
+            std::uint64_t eight = 0;
+            std::memcpy (&eight, coverage + x, (size_t) juce::jmin (8, width - x));
+
+            if (eight == 0)
+                continue;
+
+            const auto level = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eight));
+            const auto extra = _mm256_sub_epi32 (level, _mm256_cmpeq_epi32 (level, full));    // 255 -> 256
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - x), lanes);
+            auto* p = reinterpret_cast<int*> (line + x);
+            const PixelBlend::Source source (colours, PixelBlend::inBothHalves (extra));
+            _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+        }
+    }
+}
+#endif
+
 juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept
 {
     rows = rows.getIntersectionWith (coveredRows).getIntersectionWith ({ 0, pixels.height });
 
-    if (rows.isEmpty() || pixels.pixelFormat != juce::Image::ARGB || pixels.width < coveredColumns.getEnd())
+    if (rows.isEmpty() || pixels.pixelFormat != juce::Image::ARGB || pixels.width != width)
         return {};
 
-    for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
+   #if QUILLVIEW_AVX2_PIXELS
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+   #endif
+
+    for (auto row = rows.getStart(); row < rows.getEnd(); ++row)
     {
-        const auto& span = columns[(size_t) column];
-        const auto top = juce::jmax (span.top, rows.getStart()), bottom = juce::jmin (span.bottom, rows.getEnd());
+        const auto first = rowFirst[(size_t) row], end = rowEnd[(size_t) row];
+        const auto* levels = coverage.data() + (size_t) row * (size_t) width;
+        auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (row));
 
-        if (top >= bottom)
-            continue;
-
-        const auto* level = levels.data() + span.offset + (top - span.top);
-        auto* line = pixels.getLinePointer (top) + (size_t) column * 4;
-
-        for (int row = top; row < bottom; ++row, ++level, line += pixels.lineStride)
+       #if QUILLVIEW_AVX2_PIXELS
+        if (hasAvx2)
         {
-            if (*level == 0)
-                continue;
-
-            // PixelARGB::blend, with the colour already scaled by the coverage.
-            auto* dest = reinterpret_cast<juce::uint32*> (line);
-            const auto source = colourAt[*level];
-            const auto d = *dest;
-            const auto rb = source & 0x00ff00ffu;
-            const auto ag = (source >> 8) & 0x00ff00ffu;
-            const auto remaining = 0x100u - (ag >> 16);
-            const auto rbSum = rb + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-            const auto agSum = ag + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-            *dest = juce::clampPixelComponents (rbSum) | (juce::clampPixelComponents (agSum) << 8);
+            blendCoverageAvx2 (line, levels, first, end, width, strokeColour.getNativeARGB());
+            continue;
         }
+       #endif
+
+        for (int x = first; x < end; ++x)
+            if (levels[x] != 0)
+                reinterpret_cast<juce::PixelARGB*> (line + x)->blend (strokeColour, levels[x] == 255 ? 256u : (juce::uint32) levels[x]);
     }
 
     return coveredColumns;
 }
 
 QUILLVIEW_HULL_STEP
-void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth)
+void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, juce::Point<float> u, float halfWidth)
 {
     // Points of the band are start + t·u + s·n, with u along the segment, n across it, t within
     // its length and |s| <= halfWidth. Down the vertical line at x, y grows with s at 1/u.x, and
     // the length bounds s·u.y to the segment's own x range.
-    const auto u = unit (end - start);
     const auto slope = (end.y - start.y) / (end.x - start.x);
     const auto reach = halfWidth * std::abs (u.y);
     const auto first = juce::jmax (0, (int) std::ceil ((start.x - reach) * samples - 0.5f));
@@ -179,9 +218,8 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
 }
 
 QUILLVIEW_HULL_STEP
-void CurveRasterizer::addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth)
+void CurveRasterizer::addOuterJoint (juce::Point<float> corner, juce::Point<float> da, juce::Point<float> db, float halfWidth)
 {
-    const auto da = unit (corner - before), db = unit (after - corner);
     const auto turn = cross (da, db);
 
     if (std::abs (turn) < 1.0e-6f)
@@ -254,8 +292,6 @@ void CurveRasterizer::coverColumn (int column)
     // and one whole step to the rows between, kept as a difference so a long span costs O(1).
     auto firstRow = height, lastRow = -1;
     const auto fullHeight = (float) height;
-    auto& span = columns[(size_t) column];
-    span = { 0, 0, (int) levels.size() };
 
     for (int k = 0; k < samplesPerPixel; ++k)
     {
@@ -282,8 +318,8 @@ void CurveRasterizer::coverColumn (int column)
         else
         {
             partial[(size_t) rowA] += (float) (rowA + 1) - top;
-            steps[(size_t) rowA + 1] += 1.0f;
-            steps[(size_t) rowB] -= 1.0f;
+            ++steps[(size_t) rowA + 1];
+            --steps[(size_t) rowB];
 
             if (rowB < height)
                 partial[(size_t) rowB] += bottom - (float) rowB;
@@ -296,32 +332,46 @@ void CurveRasterizer::coverColumn (int column)
     if (lastRow < firstRow)
         return;
 
-    span.top = firstRow;
-    span.bottom = lastRow + 1;
-    levels.resize (levels.size() + (size_t) (span.bottom - span.top));
-    auto* level = levels.data() + span.offset;
-    auto run = 0.0f;
+    auto* level = coverage.data() + (size_t) firstRow * (size_t) width + (size_t) column;
+    int run = 0;    // whole samples: an integer sum keeps the row-to-row chain short
 
-    for (int row = firstRow; row <= lastRow; ++row)
+    for (int row = firstRow; row <= lastRow; ++row, level += width)
     {
         run += steps[(size_t) row];
-        const auto coverage = (run + partial[(size_t) row]) * (255.0f / samples);
-        steps[(size_t) row] = 0.0f;
+        const auto covered = ((float) run + partial[(size_t) row]) * (255.0f / samples);
+        steps[(size_t) row] = 0;
         partial[(size_t) row] = 0.0f;
-        *level++ = (juce::uint8) juce::jlimit (0, 255, (int) (coverage + 0.5f));
+        *level = (juce::uint8) juce::jlimit (0, 255, (int) (covered + 0.5f));
+        rowFirst[(size_t) row] = juce::jmin (rowFirst[(size_t) row], column);
+        rowEnd[(size_t) row] = column + 1;
     }
 
-    steps[(size_t) lastRow + 1] = 0.0f;
+    steps[(size_t) lastRow + 1] = 0;
 }
 
 QUILLVIEW_VECTOR_CLONES
 void CurveRasterizer::buildHull (const float* x, const float* y, int count, float halfWidth)
 {
-    for (int i = 0; i + 1 < count; ++i)
-        if (x[i + 1] > x[i])
-            addSegment ({ x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
+    // Each segment's band, and the joint with the segment before it where both are drawn.
+    juce::Point<float> before;
+    auto joinsBefore = false;
 
-    for (int i = 1; i + 1 < count; ++i)
-        if (x[i] > x[i - 1] && x[i + 1] > x[i])
-            addOuterJoint ({ x[i - 1], y[i - 1] }, { x[i], y[i] }, { x[i + 1], y[i + 1] }, halfWidth);
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        if (! (x[i + 1] > x[i]))
+        {
+            joinsBefore = false;
+            continue;
+        }
+
+        const juce::Point<float> start { x[i], y[i] }, end { x[i + 1], y[i + 1] };
+        const auto direction = unit (end - start);
+        addSegment (start, end, direction, halfWidth);
+
+        if (joinsBefore)
+            addOuterJoint (start, before, direction, halfWidth);
+
+        before = direction;
+        joinsBefore = true;
+    }
 }

@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 #include <vector>
 
 /** Strokes a spectrum curve, a polyline whose x grows from vertex to vertex, straight into the
@@ -48,20 +47,23 @@ public:
 
 private:
     void buildHull (const float* x, const float* y, int count, float halfWidth);
-    void addSegment (juce::Point<float> start, juce::Point<float> end, float halfWidth);
-    void addOuterJoint (juce::Point<float> before, juce::Point<float> corner, juce::Point<float> after, float halfWidth);
+    void addSegment (juce::Point<float> start, juce::Point<float> end, juce::Point<float> direction, float halfWidth);
+    void addOuterJoint (juce::Point<float> corner, juce::Point<float> directionIn, juce::Point<float> directionOut, float halfWidth);
     void addConvex (const juce::Point<float>* corners, int numCorners);
     void addEdge (juce::Point<float> p, juce::Point<float> q, int first, int last);
     void coverColumn (int column);
+    void clearCoverage() noexcept;
 
     int numSamples = 0, width = 0, height = 0;
     int firstTouched = 0, lastTouched = -1;
     std::vector<float> tops, bottoms;          // per sample across the image: the covered span
-    std::vector<float> partial, steps;         // per row, for one pixel column
+    std::vector<float> partial;                // per row, for one pixel column: part-covered rows
+    std::vector<int> steps;                    // and the samples that start or stop covering whole rows
 
-    struct Column  { int top = 0, bottom = 0, offset = 0; };   // rows [top, bottom) from levels[offset]
-    std::vector<Column> columns;               // per pixel column of the image
-    std::vector<juce::uint8> levels;           // coverage 0..255, column after column
+    // The coverage 0..255 of each pixel, row after row, and the columns [first, end) each row
+    // holds; everything outside those is zero.
+    std::vector<juce::uint8> coverage;
+    std::vector<int> rowFirst, rowEnd;
     juce::Range<int> coveredColumns, coveredRows;
-    std::array<juce::uint32, 256> colourAt {}; // what a pixel of each coverage lays on
+    juce::PixelARGB strokeColour;
 };

@@ -455,6 +455,23 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
                                                                                       AnalysisSource::mid, -1.0, {}, {} });
         snapshot->opacity = 5;
 
+        // Two snapshots with bars, over each other and over the curve: most of a bar's pixels
+        // go through to the picture at once, the rest through the snapshot's own layer.
+        for (const auto opacity : { 2, 4 })
+        {
+            std::vector<float> levels (31), floors (31);
+
+            for (size_t b = 0; b < levels.size(); ++b)
+            {
+                levels[b] = -50.0f + 20.0f * std::sin ((float) b * 0.7f + (float) opacity);
+                floors[b] = levels[b] - 25.0f - (float) (b % 5) * 4.0f;
+            }
+
+            auto* withBars = rig.processor.annotations.addSnapshot (SnapshotCaptureData { spectrum, levels, floors, 31, 48000.0, 8192,
+                                                                                          AnalysisSource::mid, -1.0, {}, {} });
+            withBars->opacity = opacity;
+        }
+
         const auto size = juce::Point<int> (juce::roundToInt (300 * scale), juce::roundToInt (200 * scale));
         juce::Image viaCache (juce::Image::ARGB, size.x, size.y, true);
         {
