@@ -156,7 +156,22 @@ namespace
         const auto zero = _mm256_setzero_si256();
         bool drawn = false;
 
-        for (int x = begin; x < end; x += 8)
+        int x = begin;
+
+        for (; x + 8 <= end; x += 8)
+        {
+            const auto source = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + x));
+
+            if (_mm256_testz_si256 (source, source))
+                continue;
+
+            drawn = true;
+            auto* d = reinterpret_cast<__m256i*> (dst + x);
+            _mm256_storeu_si256 (d, PixelBlend::Source (source, extra).over (_mm256_loadu_si256 (d)));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (src + x), zero);
+        }
+
+        for (; x < end; x += 8)
         {
             auto* s = reinterpret_cast<int*> (src + x);
             auto* d = reinterpret_cast<int*> (dst + x);

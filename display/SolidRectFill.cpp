@@ -131,10 +131,28 @@ namespace
             const PixelBlend::Source source (colour);
             auto* line = pixels.getLinePointer (top) + (size_t) x * 4;
 
+            // Over clear pixels (most of a snapshot's layer, before its bars) a blend lays the
+            // colour as it is.
+            // Where eight pixels fit in the row, they are read and written whole (those outside
+            // the span written back as they were): cheaper than masked moves.
+            if (x + 8 <= pixels.width)
+            {
+                for (int y = top; y < bottom; ++y, line += pixels.lineStride)
+                {
+                    auto* p = reinterpret_cast<__m256i*> (line);
+                    const auto d = _mm256_loadu_si256 (p);
+                    const auto inside = _mm256_and_si256 (d, mask);
+                    _mm256_storeu_si256 (p, _mm256_blendv_epi8 (d, _mm256_testz_si256 (inside, inside) ? colour : source.over (d), mask));
+                }
+
+                continue;
+            }
+
             for (int y = top; y < bottom; ++y, line += pixels.lineStride)
             {
                 auto* p = reinterpret_cast<int*> (line);
-                _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+                const auto d = _mm256_maskload_epi32 (p, mask);
+                _mm256_maskstore_epi32 (p, mask, _mm256_testz_si256 (d, d) ? colour : source.over (d));
             }
         }
     }

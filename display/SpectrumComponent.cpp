@@ -64,6 +64,32 @@ namespace
         return n == 0 ? start : juce::jmax (start, juce::FloatVectorOperations::findMaximum (values, (int) n));
     }
 
+    constexpr size_t binsPerBlock = 16;
+
+    /** The maximum of values [first, end), read through the maxima of whole blocks of
+        `binsPerBlock` values where the span holds any: the same value, from a fraction of the
+        memory. */
+    float maximumByBlocks (const float* values, const float* blockMaxima, size_t first, size_t end, float start)
+    {
+        const auto firstBlock = (first + binsPerBlock - 1) / binsPerBlock, endBlock = end / binsPerBlock;
+
+        if (endBlock <= firstBlock + 1)
+            return maximumOf (values + first, end - first, start);
+
+        // A few dozen values at most: plain loops cost less than setting up vector ones.
+        const auto upTo = [] (const float* v, size_t n, float m)
+        {
+            for (size_t i = 0; i < n; ++i)
+                m = juce::jmax (m, v[i]);
+
+            return m;
+        };
+
+        auto m = upTo (values + first, firstBlock * binsPerBlock - first, start);
+        m = upTo (blockMaxima + firstBlock, endBlock - firstBlock, m);
+        return upTo (values + endBlock * binsPerBlock, end - endBlock * binsPerBlock, m);
+    }
+
     double bandEdge (int band, int numBands)   { return lowestBandHz * std::pow (1000.0, (double) band / numBands); }
 
     juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float height)
@@ -541,7 +567,7 @@ CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
 }
 
 bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>& spectrum,
-                                      const BinMapping& binMapping, bool snapshotCurve) const
+                                      const BinMapping& binMapping, bool snapshotCurve, const float* blockMaxima) const
 {
     const auto size = (int) spectrum.size();
     const auto columns = (int) w;
@@ -577,8 +603,9 @@ bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>
             // A column that spans bins takes the loudest, so no peak is lost when zoomed out.
             const auto first = juce::jlimit (0, size - 1, (int) std::floor (bLo));
             const auto end = juce::jlimit (first + 1, size, (int) std::ceil (bHi));
-            value = maximumOf (spectrum.data() + first, (size_t) (end - first),
-                               snapshotCurve ? dbFloor : spectrum[(size_t) first]);
+            const auto start = snapshotCurve ? dbFloor : spectrum[(size_t) first];
+            value = blockMaxima != nullptr ? maximumByBlocks (spectrum.data(), blockMaxima, (size_t) first, (size_t) end, start)
+                                           : maximumOf (spectrum.data() + first, (size_t) (end - first), start);
         }
         else
         {
@@ -721,7 +748,8 @@ SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawin
     auto& curveRasterizer = drawing.curve;
     auto& snapshotBars = drawing.bars;
     const auto withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
-                            && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true);
+                            && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true,
+                                             blockMaximaOf (snapshot));
 
     if (withCurve)
     {
@@ -785,6 +813,27 @@ SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawin
 
         return curveColumns.getUnionWith (barColumns);
     } };
+}
+
+const float* SpectrumComponent::blockMaximaOf (const AnnotationSnapshot& snapshot) const
+{
+    // A snapshot's spectrum never changes after capture: the maxima of its blocks are made once
+    // and kept while the snapshot is drawn.
+    const auto& values = snapshot.fftMagnitudes;
+    auto& entry = snapshotBlockMaxima[snapshot.id];
+    entry.used = true;
+
+    if (entry.size != values.size() || entry.data != values.data())
+    {
+        entry.size = values.size();
+        entry.data = values.data();
+        entry.maxima.resize (values.size() / binsPerBlock);
+
+        for (size_t b = 0; b < entry.maxima.size(); ++b)
+            entry.maxima[b] = juce::FloatVectorOperations::findMaximum (values.data() + b * binsPerBlock, (int) binsPerBlock);
+    }
+
+    return entry.maxima.data();
 }
 
 void SpectrumComponent::paintSnapshotMeters (juce::Graphics& g, float w, float h, const AnnotationSnapshot& snapshot) const
@@ -879,6 +928,15 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
         }
 
         snapshotLayer.finish (key);
+
+        // Forget the block maxima of snapshots that are gone or hidden.
+        for (auto it = snapshotBlockMaxima.begin(); it != snapshotBlockMaxima.end();)
+        {
+            if (it->second.used)
+                (it++)->second.used = false;
+            else
+                it = snapshotBlockMaxima.erase (it);
+        }
     }
 
     snapshotLayer.drawTo (g, w, h);

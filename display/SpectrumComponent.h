@@ -5,6 +5,8 @@
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
 #include "display/SnapshotLayer.h"
+
+#include <map>
 #include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
@@ -122,7 +124,9 @@ private:
     void ensureTiltTable (float dbPerOctave);
     void ensureBinBands (int numBands);
 
-    bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve) const;
+    bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve,
+                       const float* blockMaxima = nullptr) const;
+    const float* blockMaximaOf (const AnnotationSnapshot&) const;
     void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
                         const BinMapping&, const CurveStyle&) const;
     void paintBandBars (juce::Graphics&, float w, float h, int numBands, const CurveStyle&,
@@ -177,6 +181,16 @@ private:
     mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
     mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
     mutable SnapshotDrawing snapshotDrawing;
+
+    struct BlockMaxima
+    {
+        const float* data = nullptr;
+        size_t size = 0;
+        std::vector<float> maxima;
+        bool used = false;
+    };
+
+    mutable std::map<juce::Uuid, BlockMaxima> snapshotBlockMaxima;    // per snapshot drawn
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont;
