@@ -60,12 +60,6 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     if (coverage.size() < (size_t) width * (size_t) height)
         coverage.resize ((size_t) width * (size_t) height, 0);
 
-    if ((int) rowFirst.size() < height)
-    {
-        rowFirst.resize ((size_t) height, std::numeric_limits<int>::max());
-        rowEnd.resize ((size_t) height, 0);
-    }
-
     int count = 0;
 
     while (count < numPoints && std::isfinite (x[count]) && std::isfinite (y[count]))
@@ -80,37 +74,16 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
 
     strokeColour = colour.getPixelARGB();
     coveredColumns = { firstTouched / samplesPerPixel, lastTouched / samplesPerPixel + 1 };
-    auto top = height, bottom = 0;
+    coveredRows = juce::Range<int>::emptyRange (height);
 
     for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
         coverColumn (column);
-
-    for (int row = 0; row < height; ++row)
-    {
-        if (rowFirst[(size_t) row] < rowEnd[(size_t) row])
-        {
-            top = juce::jmin (top, row);
-            bottom = row + 1;
-        }
-    }
-
-    if (top < bottom)
-        coveredRows = { top, bottom };
 }
 
 void CurveRasterizer::clearCoverage() noexcept
 {
     for (auto row = coveredRows.getStart(); row < coveredRows.getEnd(); ++row)
-    {
-        auto& first = rowFirst[(size_t) row];
-        auto& end = rowEnd[(size_t) row];
-
-        if (first < end)
-            std::fill (coverage.begin() + (std::ptrdiff_t) row * width + first, coverage.begin() + (std::ptrdiff_t) row * width + end, 0);
-
-        first = std::numeric_limits<int>::max();
-        end = 0;
-    }
+        std::fill_n (coverage.begin() + (std::ptrdiff_t) row * width + coveredColumns.getStart(), coveredColumns.getLength(), 0);
 }
 
 #if QUILLVIEW_AVX2_PIXELS
@@ -126,20 +99,32 @@ namespace
         const auto full = _mm256_set1_epi32 (255);
         const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
 
-        for (int x = first; x < end; x += 8)
+        // The stroke crosses a row in a few places: 32 empty pixels are passed over at once.
+        for (int x = first; x < end; x += 32)
         {
-            std::uint64_t eight = 0;
-            std::memcpy (&eight, coverage + x, (size_t) juce::jmin (8, width - x));
+            if (x + 32 <= width)
+            {
+                const auto many = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (coverage + x));
 
-            if (eight == 0)
-                continue;
+                if (_mm256_testz_si256 (many, many))
+                    continue;
+            }
 
-            const auto level = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eight));
-            const auto extra = _mm256_sub_epi32 (level, _mm256_cmpeq_epi32 (level, full));    // 255 -> 256
-            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - x), lanes);
-            auto* p = reinterpret_cast<int*> (line + x);
-            const PixelBlend::Source source (colours, PixelBlend::inBothHalves (extra));
-            _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+            for (int group = x; group < juce::jmin (x + 32, end); group += 8)
+            {
+                std::uint64_t eight = 0;
+                std::memcpy (&eight, coverage + group, (size_t) juce::jmin (8, width - group));
+
+                if (eight == 0)
+                    continue;
+
+                const auto level = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) eight));
+                const auto extra = _mm256_sub_epi32 (level, _mm256_cmpeq_epi32 (level, full));    // 255 -> 256
+                const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (width - group), lanes);
+                auto* p = reinterpret_cast<int*> (line + group);
+                const PixelBlend::Source source (colours, PixelBlend::inBothHalves (extra));
+                _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+            }
         }
     }
 }
@@ -158,7 +143,7 @@ juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixe
 
     for (auto row = rows.getStart(); row < rows.getEnd(); ++row)
     {
-        const auto first = rowFirst[(size_t) row], end = rowEnd[(size_t) row];
+        const auto first = coveredColumns.getStart(), end = coveredColumns.getEnd();
         const auto* levels = coverage.data() + (size_t) row * (size_t) width;
         auto* line = reinterpret_cast<juce::uint32*> (pixels.getLinePointer (row));
 
@@ -177,6 +162,85 @@ juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixe
 
     return coveredColumns;
 }
+
+#if QUILLVIEW_AVX2_PIXELS
+namespace
+{
+    // A pixel column holds eight samples, one per lane: the hull is widened a column at a time,
+    // lanes outside [first, last] left as they are. The arithmetic is the scalar loops' own.
+    static_assert (CurveRasterizer::samplesPerPixel == 8);
+
+    struct SampleLanes
+    {
+        __attribute__ ((target ("avx2"), always_inline))
+        SampleLanes (int column, int first, int last) noexcept
+        {
+            const auto sample = _mm256_add_epi32 (_mm256_set1_epi32 (column * 8), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            inRange = _mm256_castsi256_ps (_mm256_and_si256 (_mm256_cmpgt_epi32 (sample, _mm256_set1_epi32 (first - 1)),
+                                                             _mm256_cmpgt_epi32 (_mm256_set1_epi32 (last + 1), sample)));
+            xs = _mm256_mul_ps (_mm256_add_ps (_mm256_cvtepi32_ps (sample), _mm256_set1_ps (0.5f)), _mm256_set1_ps (1.0f / 8.0f));
+        }
+
+        __m256 inRange, xs;
+    };
+
+    __attribute__ ((target ("avx2"), always_inline))
+    inline void widenLanes (float* tops, float* bottoms, int column, __m256 covered, __m256 top, __m256 bottom) noexcept
+    {
+        const auto t = tops + column * 8, b = bottoms + column * 8;
+        _mm256_storeu_ps (t, _mm256_blendv_ps (_mm256_loadu_ps (t), _mm256_min_ps (top, _mm256_loadu_ps (t)), covered));
+        _mm256_storeu_ps (b, _mm256_blendv_ps (_mm256_loadu_ps (b), _mm256_max_ps (bottom, _mm256_loadu_ps (b)), covered));
+    }
+
+    __attribute__ ((target ("avx2")))
+    void widenBandAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> start, juce::Point<float> end,
+                        float slope, float inverseUy, float acrossPerY, float halfWidth, bool flat) noexcept
+    {
+        for (int column = first / 8; column <= last / 8; ++column)
+        {
+            const SampleLanes lanes (column, first, last);
+            const auto xs = lanes.xs;
+            __m256 lo, hi, inside;
+
+            if (flat)
+            {
+                lo = _mm256_set1_ps (-halfWidth);
+                hi = _mm256_set1_ps (halfWidth);
+                inside = _mm256_and_ps (_mm256_cmp_ps (xs, _mm256_set1_ps (start.x), _CMP_GE_OQ),
+                                        _mm256_cmp_ps (xs, _mm256_set1_ps (end.x), _CMP_LE_OQ));
+            }
+            else
+            {
+                const auto ends = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (start.x), xs), _mm256_set1_ps (inverseUy));
+                const auto other = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (end.x), xs), _mm256_set1_ps (inverseUy));
+                lo = _mm256_max_ps (_mm256_set1_ps (-halfWidth), _mm256_min_ps (ends, other));
+                hi = _mm256_min_ps (_mm256_set1_ps (halfWidth), _mm256_max_ps (ends, other));
+                inside = _mm256_cmp_ps (lo, hi, _CMP_LE_OQ);
+            }
+
+            const auto centre = _mm256_add_ps (_mm256_set1_ps (start.y), _mm256_mul_ps (_mm256_sub_ps (xs, _mm256_set1_ps (start.x)), _mm256_set1_ps (slope)));
+            const auto across = _mm256_set1_ps (acrossPerY);
+            widenLanes (tops, bottoms, column, _mm256_and_ps (inside, lanes.inRange),
+                        _mm256_add_ps (centre, _mm256_mul_ps (lo, across)), _mm256_add_ps (centre, _mm256_mul_ps (hi, across)));
+        }
+    }
+
+    __attribute__ ((target ("avx2")))
+    void widenEdgeAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> p, juce::Point<float> q, float slope) noexcept
+    {
+        for (int column = first / 8; column <= last / 8; ++column)
+        {
+            const SampleLanes lanes (column, first, last);
+            const auto fromP = _mm256_sub_ps (lanes.xs, _mm256_set1_ps (p.x));
+            const auto crosses = _mm256_cmp_ps (_mm256_mul_ps (fromP, _mm256_sub_ps (lanes.xs, _mm256_set1_ps (q.x))), _mm256_setzero_ps(), _CMP_LE_OQ);
+            const auto y = _mm256_add_ps (_mm256_set1_ps (p.y), _mm256_mul_ps (fromP, _mm256_set1_ps (slope)));
+            widenLanes (tops, bottoms, column, _mm256_and_ps (crosses, lanes.inRange), y, y);
+        }
+    }
+
+    const bool hullInLanes = __builtin_cpu_supports ("avx2");
+}
+#endif
 
 QUILLVIEW_HULL_STEP
 void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, juce::Point<float> u, float halfWidth)
@@ -197,6 +261,13 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     const auto inverseUy = flat ? 0.0f : 1.0f / u.y;
     auto* t = tops.data();
     auto* b = bottoms.data();
+    firstTouched = juce::jmin (firstTouched, first);
+    lastTouched = juce::jmax (lastTouched, last);
+
+   #if QUILLVIEW_AVX2_PIXELS
+    if (hullInLanes)
+        return widenBandAvx2 (t, b, first, last, start, end, slope, inverseUy, acrossPerY, halfWidth, flat);
+   #endif
 
     // Branch-free, so the samples go eight at a time: a sample outside the band widens nothing.
     for (int sample = first; sample <= last; ++sample)
@@ -212,9 +283,6 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
         t[sample] = juce::jmin (t[sample], top);
         b[sample] = juce::jmax (b[sample], bottom);
     }
-
-    firstTouched = juce::jmin (firstTouched, first);
-    lastTouched = juce::jmax (lastTouched, last);
 }
 
 QUILLVIEW_HULL_STEP
@@ -272,6 +340,13 @@ void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int f
     const auto slope = (q.y - p.y) / (q.x - p.x);
     auto* t = tops.data();
     auto* b = bottoms.data();
+    firstTouched = juce::jmin (firstTouched, first);
+    lastTouched = juce::jmax (lastTouched, last);
+
+   #if QUILLVIEW_AVX2_PIXELS
+    if (hullInLanes)
+        return widenEdgeAvx2 (t, b, first, last, p, q, slope);
+   #endif
 
     for (int sample = first; sample <= last; ++sample)
     {
@@ -281,9 +356,6 @@ void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int f
         t[sample] = juce::jmin (t[sample], crosses ? y : none);
         b[sample] = juce::jmax (b[sample], crosses ? y : -none);
     }
-
-    firstTouched = juce::jmin (firstTouched, first);
-    lastTouched = juce::jmax (lastTouched, last);
 }
 
 void CurveRasterizer::coverColumn (int column)
@@ -342,9 +414,10 @@ void CurveRasterizer::coverColumn (int column)
         steps[(size_t) row] = 0;
         partial[(size_t) row] = 0.0f;
         *level = (juce::uint8) juce::jlimit (0, 255, (int) (covered + 0.5f));
-        rowFirst[(size_t) row] = juce::jmin (rowFirst[(size_t) row], column);
-        rowEnd[(size_t) row] = column + 1;
     }
+
+    coveredRows = coveredRows.isEmpty() ? juce::Range<int> (firstRow, lastRow + 1)
+                                        : coveredRows.getUnionWith ({ firstRow, lastRow + 1 });
 
     steps[(size_t) lastRow + 1] = 0;
 }

@@ -60,10 +60,8 @@ private:
     std::vector<float> partial;                // per row, for one pixel column: part-covered rows
     std::vector<int> steps;                    // and the samples that start or stop covering whole rows
 
-    // The coverage 0..255 of each pixel, row after row, and the columns [first, end) each row
-    // holds; everything outside those is zero.
+    // The coverage 0..255 of each pixel, row after row; zero outside the covered rows and columns.
     std::vector<juce::uint8> coverage;
-    std::vector<int> rowFirst, rowEnd;
     juce::Range<int> coveredColumns, coveredRows;
     juce::PixelARGB strokeColour;
 };
