@@ -566,6 +566,7 @@ CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
     return { colour.withAlpha (0.45f), colour.withAlpha (0.14f), colour.withAlpha (0.02f), false };
 }
 
+QUILLVIEW_VECTOR_CLONES
 bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>& spectrum,
                                       const BinMapping& binMapping, bool snapshotCurve, const float* blockMaxima) const
 {
