@@ -261,8 +261,7 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     const auto inverseUy = flat ? 0.0f : 1.0f / u.y;
     auto* t = tops.data();
     auto* b = bottoms.data();
-    firstTouched = juce::jmin (firstTouched, first);
-    lastTouched = juce::jmax (lastTouched, last);
+    markTouched (first, last);
 
    #if QUILLVIEW_AVX2_PIXELS
     if (hullInLanes)
@@ -340,8 +339,7 @@ void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int f
     const auto slope = (q.y - p.y) / (q.x - p.x);
     auto* t = tops.data();
     auto* b = bottoms.data();
-    firstTouched = juce::jmin (firstTouched, first);
-    lastTouched = juce::jmax (lastTouched, last);
+    markTouched (first, last);
 
    #if QUILLVIEW_AVX2_PIXELS
     if (hullInLanes)

@@ -51,6 +51,12 @@ private:
     void addOuterJoint (juce::Point<float> corner, juce::Point<float> directionIn, juce::Point<float> directionOut, float halfWidth);
     void addConvex (const juce::Point<float>* corners, int numCorners);
     void addEdge (juce::Point<float> p, juce::Point<float> q, int first, int last);
+    void markTouched (int firstSample, int lastSample) noexcept
+    {
+        firstTouched = juce::jmin (firstTouched, firstSample);
+        lastTouched = juce::jmax (lastTouched, lastSample);
+    }
+
     void coverColumn (int column);
     void clearCoverage() noexcept;
 
