@@ -23,6 +23,157 @@ namespace
     }
 }
 
+#if QUILLVIEW_AVX2_PIXELS
+namespace
+{
+    // A pixel column holds eight samples, one per lane: the hull is widened a column at a time,
+    // lanes outside [first, last] left as they are. The arithmetic is the scalar loops' own.
+    static_assert (CurveRasterizer::samplesPerPixel == 8);
+
+    struct SampleLanes
+    {
+        __attribute__ ((target ("avx2"), always_inline))
+        SampleLanes (int column, int first, int last) noexcept
+        {
+            const auto sample = _mm256_add_epi32 (_mm256_set1_epi32 (column * 8), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            inRange = _mm256_castsi256_ps (_mm256_and_si256 (_mm256_cmpgt_epi32 (sample, _mm256_set1_epi32 (first - 1)),
+                                                             _mm256_cmpgt_epi32 (_mm256_set1_epi32 (last + 1), sample)));
+            xs = _mm256_mul_ps (_mm256_add_ps (_mm256_cvtepi32_ps (sample), _mm256_set1_ps (0.5f)), _mm256_set1_ps (1.0f / 8.0f));
+        }
+
+        __m256 inRange, xs;
+    };
+
+    __attribute__ ((target ("avx2"), always_inline))
+    inline void widenLanes (float* tops, float* bottoms, int column, __m256 covered, __m256 top, __m256 bottom) noexcept
+    {
+        const auto t = tops + column * 8, b = bottoms + column * 8;
+        _mm256_storeu_ps (t, _mm256_blendv_ps (_mm256_loadu_ps (t), _mm256_min_ps (top, _mm256_loadu_ps (t)), covered));
+        _mm256_storeu_ps (b, _mm256_blendv_ps (_mm256_loadu_ps (b), _mm256_max_ps (bottom, _mm256_loadu_ps (b)), covered));
+    }
+
+    __attribute__ ((target ("avx2")))
+    void widenBandAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> start, juce::Point<float> end,
+                        float slope, float inverseUy, float acrossPerY, float halfWidth, bool flat) noexcept
+    {
+        for (int column = first / 8; column <= last / 8; ++column)
+        {
+            const SampleLanes lanes (column, first, last);
+            const auto xs = lanes.xs;
+            __m256 lo, hi, inside;
+
+            if (flat)
+            {
+                lo = _mm256_set1_ps (-halfWidth);
+                hi = _mm256_set1_ps (halfWidth);
+                inside = _mm256_and_ps (_mm256_cmp_ps (xs, _mm256_set1_ps (start.x), _CMP_GE_OQ),
+                                        _mm256_cmp_ps (xs, _mm256_set1_ps (end.x), _CMP_LE_OQ));
+            }
+            else
+            {
+                const auto ends = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (start.x), xs), _mm256_set1_ps (inverseUy));
+                const auto other = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (end.x), xs), _mm256_set1_ps (inverseUy));
+                lo = _mm256_max_ps (_mm256_set1_ps (-halfWidth), _mm256_min_ps (ends, other));
+                hi = _mm256_min_ps (_mm256_set1_ps (halfWidth), _mm256_max_ps (ends, other));
+                inside = _mm256_cmp_ps (lo, hi, _CMP_LE_OQ);
+            }
+
+            const auto centre = _mm256_add_ps (_mm256_set1_ps (start.y), _mm256_mul_ps (_mm256_sub_ps (xs, _mm256_set1_ps (start.x)), _mm256_set1_ps (slope)));
+            const auto across = _mm256_set1_ps (acrossPerY);
+            widenLanes (tops, bottoms, column, _mm256_and_ps (inside, lanes.inRange),
+                        _mm256_add_ps (centre, _mm256_mul_ps (lo, across)), _mm256_add_ps (centre, _mm256_mul_ps (hi, across)));
+        }
+    }
+
+    __attribute__ ((target ("avx2")))
+    void widenEdgeAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> p, juce::Point<float> q, float slope) noexcept
+    {
+        for (int column = first / 8; column <= last / 8; ++column)
+        {
+            const SampleLanes lanes (column, first, last);
+            const auto fromP = _mm256_sub_ps (lanes.xs, _mm256_set1_ps (p.x));
+            const auto crosses = _mm256_cmp_ps (_mm256_mul_ps (fromP, _mm256_sub_ps (lanes.xs, _mm256_set1_ps (q.x))), _mm256_setzero_ps(), _CMP_LE_OQ);
+            const auto y = _mm256_add_ps (_mm256_set1_ps (p.y), _mm256_mul_ps (fromP, _mm256_set1_ps (slope)));
+            widenLanes (tops, bottoms, column, _mm256_and_ps (crosses, lanes.inRange), y, y);
+        }
+    }
+
+    /** The coverage of one pixel column from its eight samples' spans, eight rows per step:
+        each sample adds the part of each row its span covers. Returns the rows [first, last]
+        it covered (first > last when none), and clears the samples. */
+    __attribute__ ((target ("avx2")))
+    juce::Range<int> coverColumnAvx2 (float* tops, float* bottoms, int column, int height, juce::uint8* coverage, int width) noexcept
+    {
+        const auto infinity = _mm256_set1_ps (std::numeric_limits<float>::infinity());
+        auto top = _mm256_max_ps (_mm256_loadu_ps (tops + column * 8), _mm256_setzero_ps());
+        auto bottom = _mm256_min_ps (_mm256_loadu_ps (bottoms + column * 8), _mm256_set1_ps ((float) height));
+        _mm256_storeu_ps (tops + column * 8, infinity);
+        _mm256_storeu_ps (bottoms + column * 8, _mm256_sub_ps (_mm256_setzero_ps(), infinity));
+
+        const auto covered = _mm256_cmp_ps (top, bottom, _CMP_LT_OQ);
+
+        if (_mm256_movemask_ps (covered) == 0)
+            return {};
+
+        // Samples that cover nothing add nothing: an empty span at 0.
+        top = _mm256_and_ps (top, covered);
+        bottom = _mm256_and_ps (bottom, covered);
+
+        alignas (32) float t[8], b[8];
+        _mm256_store_ps (t, _mm256_blendv_ps (infinity, top, covered));
+        _mm256_store_ps (b, bottom);
+
+        auto firstRow = height, lastRow = -1;
+
+        for (int k = 0; k < 8; ++k)
+        {
+            if (t[k] < b[k])
+            {
+                firstRow = juce::jmin (firstRow, (int) t[k]);
+                lastRow = juce::jmax (lastRow, juce::jmin ((int) b[k], height - 1));
+            }
+        }
+
+        __m256 sampleTop[8], sampleBottom[8];
+
+        for (int k = 0; k < 8; ++k)
+        {
+            sampleTop[k] = _mm256_permutevar8x32_ps (top, _mm256_set1_epi32 (k));
+            sampleBottom[k] = _mm256_permutevar8x32_ps (bottom, _mm256_set1_epi32 (k));
+        }
+
+        const auto one = _mm256_set1_ps (1.0f);
+        const auto toLevel = _mm256_set1_ps (255.0f / 8.0f);
+
+        for (int row = firstRow; row <= lastRow; row += 8)
+        {
+            const auto rowTop = _mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (row), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
+            const auto rowBottom = _mm256_add_ps (rowTop, one);
+            auto sum = _mm256_setzero_ps();
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto part = _mm256_sub_ps (_mm256_min_ps (sampleBottom[k], rowBottom), _mm256_max_ps (sampleTop[k], rowTop));
+                sum = _mm256_add_ps (sum, _mm256_max_ps (part, _mm256_setzero_ps()));
+            }
+
+            alignas (32) int levels[8];
+            const auto level = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (sum, toLevel), _mm256_set1_ps (0.5f)));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (levels), _mm256_min_epi32 (_mm256_max_epi32 (level, _mm256_setzero_si256()),
+                                                                                       _mm256_set1_epi32 (255)));
+            auto* out = coverage + (size_t) row * (size_t) width + (size_t) column;
+
+            for (int i = 0; i < juce::jmin (8, lastRow + 1 - row); ++i, out += width)
+                *out = (juce::uint8) levels[i];
+        }
+
+        return { firstRow, lastRow + 1 };
+    }
+
+    const bool hullInLanes = __builtin_cpu_supports ("avx2");
+}
+#endif
+
 void CurveRasterizer::stroke (const juce::Image::BitmapData& pixels, const float* x, const float* y, int numPoints,
                               float thickness, juce::Colour colour)
 {
@@ -77,7 +228,21 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     coveredRows = juce::Range<int>::emptyRange (height);
 
     for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        if (hullInLanes)
+        {
+            const auto rows = coverColumnAvx2 (tops.data(), bottoms.data(), column, height, coverage.data(), width);
+
+            if (! rows.isEmpty())
+                coveredRows = coveredRows.isEmpty() ? rows : coveredRows.getUnionWith (rows);
+
+            continue;
+        }
+       #endif
+
         coverColumn (column);
+    }
 }
 
 void CurveRasterizer::clearCoverage() noexcept
@@ -162,85 +327,6 @@ juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixe
 
     return coveredColumns;
 }
-
-#if QUILLVIEW_AVX2_PIXELS
-namespace
-{
-    // A pixel column holds eight samples, one per lane: the hull is widened a column at a time,
-    // lanes outside [first, last] left as they are. The arithmetic is the scalar loops' own.
-    static_assert (CurveRasterizer::samplesPerPixel == 8);
-
-    struct SampleLanes
-    {
-        __attribute__ ((target ("avx2"), always_inline))
-        SampleLanes (int column, int first, int last) noexcept
-        {
-            const auto sample = _mm256_add_epi32 (_mm256_set1_epi32 (column * 8), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
-            inRange = _mm256_castsi256_ps (_mm256_and_si256 (_mm256_cmpgt_epi32 (sample, _mm256_set1_epi32 (first - 1)),
-                                                             _mm256_cmpgt_epi32 (_mm256_set1_epi32 (last + 1), sample)));
-            xs = _mm256_mul_ps (_mm256_add_ps (_mm256_cvtepi32_ps (sample), _mm256_set1_ps (0.5f)), _mm256_set1_ps (1.0f / 8.0f));
-        }
-
-        __m256 inRange, xs;
-    };
-
-    __attribute__ ((target ("avx2"), always_inline))
-    inline void widenLanes (float* tops, float* bottoms, int column, __m256 covered, __m256 top, __m256 bottom) noexcept
-    {
-        const auto t = tops + column * 8, b = bottoms + column * 8;
-        _mm256_storeu_ps (t, _mm256_blendv_ps (_mm256_loadu_ps (t), _mm256_min_ps (top, _mm256_loadu_ps (t)), covered));
-        _mm256_storeu_ps (b, _mm256_blendv_ps (_mm256_loadu_ps (b), _mm256_max_ps (bottom, _mm256_loadu_ps (b)), covered));
-    }
-
-    __attribute__ ((target ("avx2")))
-    void widenBandAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> start, juce::Point<float> end,
-                        float slope, float inverseUy, float acrossPerY, float halfWidth, bool flat) noexcept
-    {
-        for (int column = first / 8; column <= last / 8; ++column)
-        {
-            const SampleLanes lanes (column, first, last);
-            const auto xs = lanes.xs;
-            __m256 lo, hi, inside;
-
-            if (flat)
-            {
-                lo = _mm256_set1_ps (-halfWidth);
-                hi = _mm256_set1_ps (halfWidth);
-                inside = _mm256_and_ps (_mm256_cmp_ps (xs, _mm256_set1_ps (start.x), _CMP_GE_OQ),
-                                        _mm256_cmp_ps (xs, _mm256_set1_ps (end.x), _CMP_LE_OQ));
-            }
-            else
-            {
-                const auto ends = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (start.x), xs), _mm256_set1_ps (inverseUy));
-                const auto other = _mm256_mul_ps (_mm256_sub_ps (_mm256_set1_ps (end.x), xs), _mm256_set1_ps (inverseUy));
-                lo = _mm256_max_ps (_mm256_set1_ps (-halfWidth), _mm256_min_ps (ends, other));
-                hi = _mm256_min_ps (_mm256_set1_ps (halfWidth), _mm256_max_ps (ends, other));
-                inside = _mm256_cmp_ps (lo, hi, _CMP_LE_OQ);
-            }
-
-            const auto centre = _mm256_add_ps (_mm256_set1_ps (start.y), _mm256_mul_ps (_mm256_sub_ps (xs, _mm256_set1_ps (start.x)), _mm256_set1_ps (slope)));
-            const auto across = _mm256_set1_ps (acrossPerY);
-            widenLanes (tops, bottoms, column, _mm256_and_ps (inside, lanes.inRange),
-                        _mm256_add_ps (centre, _mm256_mul_ps (lo, across)), _mm256_add_ps (centre, _mm256_mul_ps (hi, across)));
-        }
-    }
-
-    __attribute__ ((target ("avx2")))
-    void widenEdgeAvx2 (float* tops, float* bottoms, int first, int last, juce::Point<float> p, juce::Point<float> q, float slope) noexcept
-    {
-        for (int column = first / 8; column <= last / 8; ++column)
-        {
-            const SampleLanes lanes (column, first, last);
-            const auto fromP = _mm256_sub_ps (lanes.xs, _mm256_set1_ps (p.x));
-            const auto crosses = _mm256_cmp_ps (_mm256_mul_ps (fromP, _mm256_sub_ps (lanes.xs, _mm256_set1_ps (q.x))), _mm256_setzero_ps(), _CMP_LE_OQ);
-            const auto y = _mm256_add_ps (_mm256_set1_ps (p.y), _mm256_mul_ps (fromP, _mm256_set1_ps (slope)));
-            widenLanes (tops, bottoms, column, _mm256_and_ps (crosses, lanes.inRange), y, y);
-        }
-    }
-
-    const bool hullInLanes = __builtin_cpu_supports ("avx2");
-}
-#endif
 
 QUILLVIEW_HULL_STEP
 void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> end, juce::Point<float> u, float halfWidth)
