@@ -70,6 +70,13 @@ namespace PixelBlend
             return _mm256_or_si256 (clampPairs (rbSum), _mm256_slli_epi32 (clampPairs (agSum), 8));
         }
 
+        /** What `over` gives on clear pixels: the source as it is. */
+        __attribute__ ((target ("avx2"), always_inline))
+        __m256i alone() const noexcept
+        {
+            return _mm256_or_si256 (rb, _mm256_slli_epi32 (ag, 8));
+        }
+
         __m256i rb, ag, remaining;
     };
    #endif

@@ -167,7 +167,9 @@ namespace
 
             drawn = true;
             auto* d = reinterpret_cast<__m256i*> (dst + x);
-            _mm256_storeu_si256 (d, PixelBlend::Source (source, extra).over (_mm256_loadu_si256 (d)));
+            const auto under = _mm256_loadu_si256 (d);
+            const PixelBlend::Source layer (source, extra);
+            _mm256_storeu_si256 (d, _mm256_testz_si256 (under, under) ? layer.alone() : layer.over (under));
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (src + x), zero);
         }
 
