@@ -62,6 +62,7 @@ private:
     };
 
     static bool blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend&) noexcept;
+
     juce::Image image, scratch;
     juce::uint64 currentKey = 0;
     float pictureScale = 1.0f;

@@ -5,13 +5,13 @@
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
 #include "display/SnapshotLayer.h"
-
-#include <map>
 #include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
 #include "plugin/ViewportRange.h"
+
+#include <map>
 
 /** The live spectrum. Thirty times a second it pulls the newest spectra from the analyzers and
     turns them into what is drawn: a smoothed per-bin spectrum (stereo combined by power, tilted
