@@ -1,5 +1,6 @@
-# A ThreadSanitizer build of the analysis engine and its concurrency test. It compiles its own
-# copy of the few JUCE modules the engine needs, with -fsanitize=thread throughout.
+# A ThreadSanitizer build of what runs on more than one thread, with its concurrency tests: the
+# analysis engine, and the snapshot picture drawn with the paint helper. It compiles its own copy
+# of the few JUCE modules they need, with -fsanitize=thread throughout.
 option(QUILLVIEW_BUILD_TSAN "Build the ThreadSanitizer test of the analysis engine" ON)
 if(NOT QUILLVIEW_BUILD_TSAN OR NOT QUILLVIEW_BUILD_TESTS)
     return()
@@ -8,7 +9,13 @@ endif()
 add_executable(QuillviewTsanTests
     tests/tsan/TsanMain.cpp
     tests/tsan/SpectrumAnalyzerConcurrencyTest.cpp
-    plugin/SpectrumAnalyzer.cpp)
+    tests/tsan/SnapshotLayerConcurrencyTest.cpp
+    tests/display/PaintHelperTest.cpp
+    plugin/SpectrumAnalyzer.cpp
+    display/PaintHelper.cpp
+    display/SnapshotLayer.cpp
+    display/CurveRasterizer.cpp
+    display/SolidRectFill.cpp)
 target_include_directories(QuillviewTsanTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewTsanTests PRIVATE
     JUCE_DSP_USE_STATIC_FFTW=1
@@ -21,6 +28,8 @@ target_compile_options(QuillviewTsanTests PRIVATE -fsanitize=thread -g -O1)
 target_link_options(QuillviewTsanTests PRIVATE -fsanitize=thread)
 target_link_libraries(QuillviewTsanTests PRIVATE
     juce::juce_dsp
+    juce::juce_graphics
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS   # Debian's JUCE links the system libpng and libjpeg
     Quillview::fftw3f
     GTest::gtest)
 add_test(NAME QuillviewTsanTests COMMAND QuillviewTsanTests)

@@ -48,25 +48,76 @@ void SnapshotLayer::add (float opacity, const RowPainter& rows, const SnapshotPa
     const Blend blend (opacity);
     const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
-    const auto width = juce::jmin (from.width, to.width);
 
     for (auto top = drawn.getStart(); top < drawn.getEnd(); top += bandHeight)
+        blendBand (from, to, { top, juce::jmin (top + bandHeight, drawn.getEnd()) }, rows, blend, firstRow);
+}
+
+void SnapshotLayer::blendBand (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, juce::Range<int> band,
+                               const RowPainter& rows, const Blend& blend, int& firstDrawnRow) const
+{
+    band = band.getIntersectionWith (rows.rows);
+
+    if (band.isEmpty())
+        return;
+
+    const auto width = juce::jmin (from.width, to.width);
+    const auto columns = rows.paintBand (from, band).getIntersectionWith ({ 0, width });
+
+    if (columns.isEmpty())
+        return;
+
+    for (auto y = band.getStart(); y < band.getEnd(); ++y)
     {
-        const juce::Range<int> band (top, juce::jmin (top + bandHeight, drawn.getEnd()));
-        const auto columns = rows.paintBand (from, band).getIntersectionWith ({ 0, width });
+        auto* src = reinterpret_cast<juce::uint32*> (from.getLinePointer (y));
+        auto* dst = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
 
-        if (columns.isEmpty())
-            continue;
-
-        for (auto y = band.getStart(); y < band.getEnd(); ++y)
-        {
-            auto* src = reinterpret_cast<juce::uint32*> (from.getLinePointer (y));
-            auto* dst = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
-
-            if (blendRow (src, dst, columns.getStart(), columns.getEnd(), blend))
-                firstRow = juce::jmin (firstRow, y);
-        }
+        if (blendRow (src, dst, columns.getStart(), columns.getEnd(), blend))
+            firstDrawnRow = juce::jmin (firstDrawnRow, y);
     }
+}
+
+void SnapshotLayer::addTogether (const std::vector<HandDrawn>& snapshots)
+{
+    const auto count = (int) snapshots.size();
+
+    if (count == 0)
+        return;
+
+    readied.resize (snapshots.size());
+
+    helper.forEach (count, [&] (int i) { readied[(size_t) i] = snapshots[(size_t) i].prepare(); });
+
+    juce::Range<int> drawn;
+
+    for (auto& r : readied)
+    {
+        r.rows = r.rows.getIntersectionWith ({ 0, scratch.getHeight() });
+
+        if (! r.rows.isEmpty())
+            drawn = drawn.isEmpty() ? r.rows : drawn.getUnionWith (r.rows);
+    }
+
+    // Each band of rows belongs to one task, which lays every snapshot on it in order: no two
+    // tasks touch the same pixels, and each pixel sees the blends it would one snapshot at a time.
+    const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+    const auto numBands = (drawn.getLength() + bandHeight - 1) / bandHeight;
+    firstRowOfBand.assign ((size_t) numBands, image.getHeight());
+
+    helper.forEach (numBands, [&] (int b)
+    {
+        const auto top = drawn.getStart() + b * bandHeight;
+        const juce::Range<int> band (top, juce::jmin (top + bandHeight, drawn.getEnd()));
+
+        for (int i = 0; i < count; ++i)
+            blendBand (from, to, band, readied[(size_t) i], Blend (snapshots[(size_t) i].opacity), firstRowOfBand[(size_t) b]);
+    });
+
+    for (const auto row : firstRowOfBand)
+        firstRow = juce::jmin (firstRow, row);
+
+    readied.clear();
 }
 
 void SnapshotLayer::drawTo (juce::Graphics& g, float w, float h) const

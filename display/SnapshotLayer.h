@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/PaintHelper.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** The frozen snapshots as one picture, drawn once and copied on every paint while nothing
@@ -40,7 +42,23 @@ public:
         where it is given (the blend of the snapshot then waits for the whole of it). */
     void add (float opacity, const RowPainter& rows, const SnapshotPainter& paintOnTop = {});
 
+    /** A snapshot drawn by hand alone: `prepare` readies it and returns how to draw it. */
+    struct HandDrawn
+    {
+        float opacity;
+        std::function<RowPainter()> prepare;
+    };
+
+    /** Adds these snapshots in order, as `add` would one after the other. They are readied
+        side by side, then drawn together a band of rows at a time, each band through all of
+        them; both steps are shared with a helper thread. `prepare` and `paintBand` must
+        therefore touch nothing but their own snapshot's drawing (and the band's rows). */
+    void addTogether (const std::vector<HandDrawn>&);
+
     void finish (juce::uint64 key) noexcept  { currentKey = key; }
+
+    /** Whether the helper thread may share the drawing (for comparing, and for one core). */
+    void setHelperEnabled (bool shouldUseHelper) noexcept  { helper.setEnabled (shouldUseHelper); }
 
     /** Copies the picture into a context of logical size w x h, one picture pixel per physical
         pixel, from its first drawn row down. */
@@ -63,7 +81,13 @@ private:
 
     static bool blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend&) noexcept;
 
+    void blendBand (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, juce::Range<int> band,
+                    const RowPainter&, const Blend&, int& firstDrawnRow) const;
+
     juce::Image image, scratch;
+    PaintHelper helper;
+    std::vector<RowPainter> readied;
+    std::vector<int> firstRowOfBand;
     juce::uint64 currentKey = 0;
     float pictureScale = 1.0f;
     int firstRow = 0;

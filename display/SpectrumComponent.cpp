@@ -566,9 +566,27 @@ CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
     return { colour.withAlpha (0.45f), colour.withAlpha (0.14f), colour.withAlpha (0.02f), false };
 }
 
+void SpectrumComponent::updateColumnFrequencies (float w) const
+{
+    // The frequencies of the column edges are the same for every curve of one paint.
+    if (juce::exactlyEqual (columnFrequencyKey.w, w) && juce::exactlyEqual (columnFrequencyKey.minFreq, viewport.minFreq)
+         && juce::exactlyEqual (columnFrequencyKey.maxFreq, viewport.maxFreq))
+        return;
+
+    const auto columns = juce::jmax (0, (int) w);
+    const auto lo = (double) viewport.minFreq;
+    const auto ratio = (double) viewport.maxFreq / lo;
+    columnFrequencies.resize ((size_t) columns + 1);
+
+    for (int i = 0; i <= columns; ++i)
+        columnFrequencies[(size_t) i] = lo * std::pow (ratio, i / (double) w);
+
+    columnFrequencyKey = { w, viewport.minFreq, viewport.maxFreq };
+}
+
 QUILLVIEW_VECTOR_CLONES
-bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>& spectrum,
-                                      const BinMapping& binMapping, bool snapshotCurve, const float* blockMaxima) const
+bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping& binMapping,
+                                      bool snapshotCurve, std::vector<float>& levels, const float* blockMaxima) const
 {
     const auto size = (int) spectrum.size();
     const auto columns = (int) w;
@@ -576,21 +594,8 @@ bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>
     if (size < 2 || columns < 2)
         return false;
 
-    // The frequencies of the column edges are the same for every curve of one paint.
-    if (! (juce::exactlyEqual (columnFrequencyKey.w, w) && juce::exactlyEqual (columnFrequencyKey.minFreq, viewport.minFreq)
-           && juce::exactlyEqual (columnFrequencyKey.maxFreq, viewport.maxFreq)))
-    {
-        const auto lo = (double) viewport.minFreq;
-        const auto ratio = (double) viewport.maxFreq / lo;
-        columnFrequencies.resize ((size_t) columns + 1);
-
-        for (int i = 0; i <= columns; ++i)
-            columnFrequencies[(size_t) i] = lo * std::pow (ratio, i / (double) w);
-
-        columnFrequencyKey = { w, viewport.minFreq, viewport.maxFreq };
-    }
-
-    curveLevels.resize ((size_t) columns);
+    updateColumnFrequencies (w);
+    levels.resize ((size_t) columns);
     auto bHi = binMapping.binOf (columnFrequencies[0]);
 
     for (int i = 0; i < columns; ++i)
@@ -616,7 +621,7 @@ bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>
             value = spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
         }
 
-        curveLevels[(size_t) i] = yOfLevel (value, h);
+        levels[(size_t) i] = yOfLevel (value, h);
     }
 
     return true;
@@ -625,7 +630,7 @@ bool SpectrumComponent::computeCurve (float w, float h, const std::vector<float>
 void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, const std::vector<float>& spectrum,
                                        const BinMapping& binMapping, const CurveStyle& style) const
 {
-    if (! computeCurve (w, h, spectrum, binMapping, false))
+    if (! computeCurve (w, h, spectrum, binMapping, false, curveLevels))
         return;
 
     curvePath.clear();
@@ -742,28 +747,28 @@ float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
     return AnalyzerOptions::snapshotOpacities[index].alpha;
 }
 
-SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
-                                                                float w, float h, const AnnotationSnapshot& snapshot) const
+void SpectrumComponent::queueSnapshot (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
+                                       float w, float h, const AnnotationSnapshot& snapshot, const float* blockMaxima) const
 {
     const auto style = makeSnapshotStyle (snapshot.colour);
-    auto& curveRasterizer = drawing.curve;
     auto& snapshotBars = drawing.bars;
-    const auto withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
-                            && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true,
-                                             blockMaximaOf (snapshot));
+    drawing.pixelWidth = pixelWidth;
+    drawing.pixelHeight = pixelHeight;
+    drawing.thickness = lineThickness * scale;
+    drawing.colour = style.line;
+    drawing.withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
+                         && computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true,
+                                          drawing.curveY, blockMaxima);
 
-    if (withCurve)
+    if (drawing.withCurve)
     {
-        curveX.resize (curveLevels.size());
+        drawing.curveX.resize (drawing.curveY.size());
 
-        for (size_t i = 0; i < curveLevels.size(); ++i)
+        for (size_t i = 0; i < drawing.curveY.size(); ++i)
         {
-            curveX[i] = (float) i * scale;
-            curveLevels[i] *= scale;
+            drawing.curveX[i] = (float) i * scale;
+            drawing.curveY[i] *= scale;
         }
-
-        curveRasterizer.prepare (pixelWidth, pixelHeight, curveX.data(), curveLevels.data(), (int) curveLevels.size(),
-                                 lineThickness * scale, style.line);
     }
 
     // Each band's body spans its level down to the foot of its range, edged by a line at both.
@@ -797,13 +802,18 @@ SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawin
             }
         }
     }
+}
 
-    drawing.withCurve = withCurve;
-    const auto curveRows = withCurve ? curveRasterizer.getRows() : juce::Range<int>();
-    const auto barRows = snapshotBars.getRows();
+SnapshotLayer::RowPainter SpectrumComponent::SnapshotDrawing::rasterise()
+{
+    if (withCurve)
+        curve.prepare (pixelWidth, pixelHeight, curveX.data(), curveY.data(), (int) curveX.size(), thickness, colour);
+
+    const auto curveRows = withCurve ? curve.getRows() : juce::Range<int>();
+    const auto barRows = bars.getRows();
     const auto rows = curveRows.isEmpty() ? barRows : (barRows.isEmpty() ? curveRows : curveRows.getUnionWith (barRows));
 
-    return { rows, [d = &drawing] (const juce::Image::BitmapData& pixels, juce::Range<int> band)
+    return { rows, [d = this] (const juce::Image::BitmapData& pixels, juce::Range<int> band)
     {
         // The curve goes under the bars.
         const auto curveColumns = d->withCurve ? d->curve.blendRows (pixels, band) : juce::Range<int>();
@@ -814,6 +824,14 @@ SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawin
 
         return curveColumns.getUnionWith (barColumns);
     } };
+}
+
+SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
+                                                                float w, float h, const AnnotationSnapshot& snapshot) const
+{
+    queueSnapshot (drawing, pixelWidth, pixelHeight, scale, w, h, snapshot,
+                   snapshot.fftMagnitudes.empty() ? nullptr : blockMaximaOf (snapshot));
+    return drawing.rasterise();
 }
 
 const float* SpectrumComponent::blockMaximaOf (const AnnotationSnapshot& snapshot) const
@@ -912,21 +930,53 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
         const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
         snapshotLayer.begin (pixelWidth, pixelHeight, scale);
 
+        // Snapshots drawn by hand alone are drawn a few at a time, together, with the helper
+        // thread; one with meters, which JUCE draws, waits for those before it and goes alone.
+        // Each holds a byte of coverage per pixel: a batch stays within about 32 MB.
+        const auto maxTogether = (size_t) juce::jlimit (1, 8, (32 << 20) / juce::jmax (1, pixelWidth * pixelHeight));
+        const auto drawBatch = [this]
+        {
+            snapshotLayer.addTogether (batch);
+            batch.clear();
+        };
+
         for (const auto* snapshot : annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
 
-            const auto rows = prepareSnapshotRows (snapshotDrawing, pixelWidth, pixelHeight, scale, w, h, *snapshot);
             const auto withMeters = std::any_of (snapshot->capturedMeters.begin(), snapshot->capturedMeters.end(),
                                                  [] (const auto& m) { return m.visible; });
-            SnapshotLayer::SnapshotPainter meters;
 
             if (withMeters)
-                meters = [&] (juce::Graphics& layer, const juce::Image::BitmapData&) { paintSnapshotMeters (layer, w, h, *snapshot); };
+            {
+                drawBatch();
+                const auto rows = prepareSnapshotRows (snapshotDrawing, pixelWidth, pixelHeight, scale, w, h, *snapshot);
+                snapshotLayer.add (snapshotOpacity (*snapshot), rows,
+                                   [&] (juce::Graphics& layer, const juce::Image::BitmapData&) { paintSnapshotMeters (layer, w, h, *snapshot); });
+                continue;
+            }
 
-            snapshotLayer.add (snapshotOpacity (*snapshot), rows, meters);
+            if (batch.size() >= maxTogether)
+                drawBatch();
+
+            if (batchDrawings.size() <= batch.size())
+                batchDrawings.push_back (std::make_unique<SnapshotDrawing>());
+
+            // The shared caches are made current here, so the preparation (on either thread)
+            // only reads them.
+            auto& drawing = *batchDrawings[batch.size()];
+            const auto* maxima = snapshot->fftMagnitudes.empty() ? nullptr : blockMaximaOf (*snapshot);
+            updateColumnFrequencies (w);
+
+            batch.push_back ({ snapshotOpacity (*snapshot), [this, &drawing, snapshot, maxima, pixelWidth, pixelHeight, scale, w, h]
+            {
+                queueSnapshot (drawing, pixelWidth, pixelHeight, scale, w, h, *snapshot, maxima);
+                return drawing.rasterise();
+            } });
         }
+
+        drawBatch();
 
         snapshotLayer.finish (key);
 

@@ -124,8 +124,11 @@ private:
     void ensureTiltTable (float dbPerOctave);
     void ensureBinBands (int numBands);
 
+    /** The curve's y at each pixel column, into `levels`. Writes nothing else once the column
+        frequencies are current for this width (`updateColumnFrequencies`). */
     bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve,
-                       const float* blockMaxima = nullptr) const;
+                       std::vector<float>& levels, const float* blockMaxima = nullptr) const;
+    void updateColumnFrequencies (float w) const;
     const float* blockMaximaOf (const AnnotationSnapshot&) const;
     void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
                         const BinMapping&, const CurveStyle&) const;
@@ -138,16 +141,27 @@ private:
         draws on, whose pixels are `scale` per logical one. */
     void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
                                float w, float h, const AnnotationSnapshot&) const;
-    /** A snapshot's curve and bars, ready to be drawn band by band. */
+    /** A snapshot's curve and bars, ready to be drawn band by band. Its curve's coverage is
+        worked out by `rasterise`, which touches nothing outside this drawing. */
     struct SnapshotDrawing
     {
+        SnapshotLayer::RowPainter rasterise();
+
         CurveRasterizer curve;
         SolidRectFill bars;
+        std::vector<float> curveX, curveY;
+        int pixelWidth = 0, pixelHeight = 0;
+        float thickness = 0.0f;
+        juce::Colour colour;
         bool withCurve = false;
     };
 
-    /** Readies a snapshot's curve and bars in `drawing` for a picture of the given pixels, `scale`
-        per logical one, and returns how to draw them band by band (valid while `drawing` is). */
+    /** Queues a snapshot's curve and bars in `drawing` for a picture of the given pixels, `scale`
+        per logical one; the drawing's `rasterise` then makes them ready to draw. With the column
+        frequencies current and the block maxima given, it writes nothing but `drawing`. */
+    void queueSnapshot (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
+                        float w, float h, const AnnotationSnapshot&, const float* blockMaxima) const;
+    /** Both: returns how to draw the snapshot band by band (valid while `drawing` is). */
     SnapshotLayer::RowPainter prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
                                                    float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
@@ -177,10 +191,12 @@ private:
 
     // Paint scratch, kept between paints so a steady picture allocates little.
     mutable juce::Path curvePath, fillPath;
-    mutable std::vector<float> curveLevels, curveX;      // one curve's y (and x) per column
+    mutable std::vector<float> curveLevels;              // the live curve's y per column
     mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
     mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
     mutable SnapshotDrawing snapshotDrawing;
+    std::vector<std::unique_ptr<SnapshotDrawing>> batchDrawings;     // snapshots drawn together
+    std::vector<SnapshotLayer::HandDrawn> batch;
 
     struct BlockMaxima
     {

@@ -497,6 +497,75 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
     }
 }
 
+TEST (SpectrumPainting, SnapshotsDrawnTogetherOnTwoThreadsMatchDrawingThemInTurn)
+{
+    // Eleven snapshots: more than one batch drawn together, one with a captured meter that goes
+    // alone between two batches, one hidden, some with bars and some without. Whichever thread
+    // draws which band, the picture is the one of each snapshot laid through its own
+    // transparency layer in turn, on every frame of a zoom.
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        SpectrumRig rig (48000.0, 512, 420, 260);
+        SpectrumComponentProbe probe (*rig.view);
+        flatBands (probe, 31, -100.0f);
+        auto& annotations = rig.processor.annotations;
+
+        for (int s = 0; s < 11; ++s)
+        {
+            SnapshotCaptureData capture { {}, {}, {}, 0, 48000.0, 8192, AnalysisSource::mid, -1.0, {}, {} };
+            capture.fftMagnitudes.resize (4097);
+
+            for (size_t k = 0; k < capture.fftMagnitudes.size(); ++k)
+                capture.fftMagnitudes[k] = -70.0f + 3.0f * (float) s + 25.0f * std::sin ((float) k * (0.004f + 0.001f * (float) s));
+
+            if (s % 3 != 1)
+            {
+                capture.bandCount = 31;
+
+                for (int b = 0; b < 31; ++b)
+                {
+                    capture.bandMagnitudes.push_back (-45.0f + 15.0f * std::sin ((float) (b + s) * 0.6f));
+                    capture.bandDrMin.push_back (capture.bandMagnitudes.back() - 20.0f - (float) (b % 4) * 5.0f);
+                }
+            }
+
+            if (s == 6)
+                capture.capturedMeters.push_back ({ 1000.0f, -30.0f, -45.0f, -20.0f, {}, juce::Colour (0xffe0a030), true });
+
+            auto* snapshot = annotations.addSnapshot (std::move (capture));
+            snapshot->opacity = s % 6;
+            snapshot->visible = s != 9;
+        }
+
+        for (const auto& range : { std::pair (20.0f, 20000.0f), std::pair (60.0f, 9000.0f), std::pair (200.0f, 16000.0f) })
+        {
+            rig.processor.viewport.setFrequencyRange (range.first, range.second);
+            const auto size = juce::Point<int> (juce::roundToInt (420 * scale), juce::roundToInt (260 * scale));
+
+            juce::Image together (juce::Image::ARGB, size.x, size.y, true);
+            {
+                juce::Graphics g (together);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                rig.view->paint (g);
+            }
+
+            juce::Image inTurn (juce::Image::ARGB, size.x, size.y, true);
+            {
+                juce::Graphics g (inTurn);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                probe.paintSnapshotsDirectly (g, scale);
+                annotations.snapshotsVisible = false;
+                rig.view->paint (g);
+                annotations.snapshotsVisible = true;
+            }
+
+            const auto difference = comparePictures (together, inTurn);
+            EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", from " << range.first << " Hz: "
+                                              << difference.pixels << " pixels differ";
+        }
+    }
+}
+
 TEST (SpectrumPainting, SnapshotCurvesLookAsJuceStrokedThemWhileTheViewZooms)
 {
     // Five snapshots of an order-16 analysis of noise (131 073 bins, jumping tens of pixels from

@@ -166,7 +166,7 @@ public:
             g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
 
             if (snapshot->fftLayerVisible
-                && view.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true))
+                && view.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true, view.curveLevels))
             {
                 juce::Path curve;
                 curve.startNewSubPath (0.0f, view.curveLevels[0]);

@@ -1,4 +1,5 @@
-// Entry point of the ThreadSanitizer build: the engine needs JUCE's core only, no GUI.
+// Entry point of the ThreadSanitizer build: no window and no message loop; the engine needs
+// JUCE's core, the snapshot picture its images.
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>

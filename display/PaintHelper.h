@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+/** A second thread for heavy drawing on the message thread: the work of a call is split into
+    numbered tasks, and the calling thread and the helper each take the next task left until
+    none is. The call returns when all are done.
+
+    The caller never waits for the helper to wake: if the helper has not joined by the time the
+    caller has run out of tasks, the call closes without it. So a busy machine costs nothing
+    over doing the tasks alone. On a machine with one core no helper is started.
+
+    The tasks must not touch the same memory, and each sees everything the caller did before
+    the call; the caller sees everything the tasks did once the call returns.
+*/
+class PaintHelper : private juce::Thread
+{
+public:
+    PaintHelper();
+    ~PaintHelper() override;
+
+    /** Runs task (0), task (1) ... task (count - 1), each once, spread over this thread and the
+        helper. */
+    void forEach (int count, const std::function<void (int)>& task);
+
+    /** Whether calls may use the helper (on by default where the machine has two cores). */
+    void setEnabled (bool shouldUseHelper) noexcept  { enabled = shouldUseHelper; }
+
+private:
+    void run() override;
+    void takeTasks() noexcept;
+
+    enum State { idle, open, joined, closed };
+
+    const std::function<void (int)>* job = nullptr;
+    int numTasks = 0;
+    std::atomic<int> nextTask { 0 }, state { idle };
+    juce::WaitableEvent wake, helperDone;
+    bool enabled = juce::SystemStats::getNumCpus() > 1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintHelper)
+};
