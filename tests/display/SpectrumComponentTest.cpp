@@ -291,6 +291,34 @@ namespace
         probe.setBins (std::vector<float> (4097, level), std::vector<float> (4097, level), std::vector<float> (4097, level),
                        { 8192, 48000.0 });
     }
+
+    /** How the view's cached snapshot picture differs, painted at `scale`, from the same scene
+        with each snapshot drawn on its own and laid through a JUCE transparency layer in turn,
+        under the live view. */
+    PictureDifference cachedAgainstLayers (SpectrumRig& rig, SpectrumComponentProbe& probe, float scale)
+    {
+        auto& view = *rig.view;
+        const auto size = juce::Point<int> (juce::roundToInt ((float) view.getWidth() * scale),
+                                            juce::roundToInt ((float) view.getHeight() * scale));
+        juce::Image viaCache (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (viaCache);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paint (g);
+        }
+
+        juce::Image direct (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            probe.paintSnapshotsDirectly (g, scale);
+            rig.processor.annotations.snapshotsVisible = false;
+            view.paint (g);
+            rig.processor.annotations.snapshotsVisible = true;
+        }
+
+        return comparePictures (viaCache, direct);
+    }
 }
 
 TEST (SpectrumPainting, TwoMetersInOneBandHighlightItInTheFirstMetersColour)
@@ -472,27 +500,7 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
             withBars->opacity = opacity;
         }
 
-        const auto size = juce::Point<int> (juce::roundToInt (300 * scale), juce::roundToInt (200 * scale));
-        juce::Image viaCache (juce::Image::ARGB, size.x, size.y, true);
-        {
-            juce::Graphics g (viaCache);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            rig.view->paint (g);
-        }
-
-        // The same scene without the cache: the snapshots drawn straight into the picture, the
-        // live view over them.
-        juce::Image direct (juce::Image::ARGB, size.x, size.y, true);
-        {
-            juce::Graphics g (direct);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            probe.paintSnapshotsDirectly (g, scale);
-            rig.processor.annotations.snapshotsVisible = false;
-            rig.view->paint (g);
-            rig.processor.annotations.snapshotsVisible = true;
-        }
-
-        const auto difference = comparePictures (viaCache, direct);
+        const auto difference = cachedAgainstLayers (rig, probe, scale);
         EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", " << difference.pixels << " pixels differ";
     }
 }
@@ -540,26 +548,7 @@ TEST (SpectrumPainting, SnapshotsDrawnTogetherOnTwoThreadsMatchDrawingThemInTurn
         for (const auto& range : { std::pair (20.0f, 20000.0f), std::pair (60.0f, 9000.0f), std::pair (200.0f, 16000.0f) })
         {
             rig.processor.viewport.setFrequencyRange (range.first, range.second);
-            const auto size = juce::Point<int> (juce::roundToInt (420 * scale), juce::roundToInt (260 * scale));
-
-            juce::Image together (juce::Image::ARGB, size.x, size.y, true);
-            {
-                juce::Graphics g (together);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                rig.view->paint (g);
-            }
-
-            juce::Image inTurn (juce::Image::ARGB, size.x, size.y, true);
-            {
-                juce::Graphics g (inTurn);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                probe.paintSnapshotsDirectly (g, scale);
-                annotations.snapshotsVisible = false;
-                rig.view->paint (g);
-                annotations.snapshotsVisible = true;
-            }
-
-            const auto difference = comparePictures (together, inTurn);
+            const auto difference = cachedAgainstLayers (rig, probe, scale);
             EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", from " << range.first << " Hz: "
                                               << difference.pixels << " pixels differ";
         }
