@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 /** A second thread for heavy drawing on the message thread: the work of a call is split into
     numbered tasks, and the calling thread and the helper each take the next task left until
@@ -26,6 +27,11 @@ public:
         helper. */
     void forEach (int count, const std::function<void (int)>& task);
 
+    /** The same, and the calling thread hands each task to `whenDone` once it and all before it
+        are done, in order, between its own tasks: work that needs the results in order (and
+        this thread) overlaps the rest of the tasks. */
+    void forEach (int count, const std::function<void (int)>& task, const std::function<void (int)>& whenDone);
+
     /** Whether calls may use the helper (on by default where the machine has two cores). */
     void setEnabled (bool shouldUseHelper) noexcept  { enabled = shouldUseHelper; }
 
@@ -33,10 +39,12 @@ private:
     void run() override;
     void takeTasks() noexcept;
 
-    enum State { idle, open, joined, closed };
+    enum State { idle, opened, joined, closed };
 
     const std::function<void (int)>* job = nullptr;
     int numTasks = 0;
+    std::unique_ptr<std::atomic<bool>[]> finished;     // per task of the call, once it is done
+    int finishedCapacity = 0;
     std::atomic<int> nextTask { 0 }, state { idle };
     juce::WaitableEvent wake, helperDone;
     bool enabled = juce::SystemStats::getNumCpus() > 1;

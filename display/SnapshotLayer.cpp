@@ -2,6 +2,8 @@
 #include "display/PixelBlend.h"
 #include "plugin/FastDecibels.h"
 
+#include <utility>
+
 void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
 {
     pixelWidth = juce::jmax (1, pixelWidth);
@@ -13,18 +15,37 @@ void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
         image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
         scratch = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
     }
-    else if (firstRow < pixelHeight)
+    else
     {
-        // Rows above the first drawn one are clear already.
-        image.clear ({ 0, firstRow, pixelWidth, pixelHeight - firstRow });
+        // Rows above the first drawn one are clear already; the others are cleared by whatever
+        // draws them first, or before the picture is finished.
+        rowsToClear = juce::Range<int> (firstRow, pixelHeight).getIntersectionWith ({ 0, pixelHeight });
     }
 
     firstRow = pixelHeight;
     currentKey = 0;
+    shownWhileDrawn = false;
+}
+
+void SnapshotLayer::clearRows (juce::Range<int> rows)
+{
+    rows = rows.getIntersectionWith (rowsToClear);
+
+    if (! rows.isEmpty())
+        image.clear ({ 0, rows.getStart(), image.getWidth(), rows.getLength() });
+}
+
+void SnapshotLayer::finish (juce::uint64 key)
+{
+    clearRows (rowsToClear);
+    rowsToClear = {};
+    currentKey = key;
 }
 
 void SnapshotLayer::add (float opacity, const RowPainter& rows, const SnapshotPainter& paintOnTop)
 {
+    clearRows (rowsToClear);
+    rowsToClear = {};
     const auto drawn = rows.rows.getIntersectionWith ({ 0, scratch.getHeight() });
 
     if (paintOnTop != nullptr)
@@ -77,7 +98,7 @@ void SnapshotLayer::blendBand (const juce::Image::BitmapData& from, const juce::
     }
 }
 
-void SnapshotLayer::addTogether (const std::vector<HandDrawn>& snapshots)
+void SnapshotLayer::addTogether (const std::vector<HandDrawn>& snapshots, juce::Graphics* showOn, float w, float h)
 {
     const auto count = (int) snapshots.size();
 
@@ -88,47 +109,90 @@ void SnapshotLayer::addTogether (const std::vector<HandDrawn>& snapshots)
 
     helper.forEach (count, [&] (int i) { readied[(size_t) i] = snapshots[(size_t) i].prepare(); });
 
+    const auto height = image.getHeight();
     juce::Range<int> drawn;
 
     for (auto& r : readied)
     {
-        r.rows = r.rows.getIntersectionWith ({ 0, scratch.getHeight() });
+        r.rows = r.rows.getIntersectionWith ({ 0, height });
 
         if (! r.rows.isEmpty())
             drawn = drawn.isEmpty() ? r.rows : drawn.getUnionWith (r.rows);
     }
 
-    // Each band of rows belongs to one task, which lays every snapshot on it in order: no two
-    // tasks touch the same pixels, and each pixel sees the blends it would one snapshot at a time.
+    // Each band of rows belongs to one task, which clears what is left of the picture before
+    // there and lays every snapshot on it in order: no two tasks touch the same pixels, and
+    // each pixel sees the blends it would one snapshot at a time.
+    const auto firstBand = drawn.getStart() / bandHeight;
+    const auto numBands = drawn.isEmpty() ? 0 : (drawn.getEnd() + bandHeight - 1) / bandHeight - firstBand;
+    const juce::Range<int> bandRows (firstBand * bandHeight, juce::jmin (height, (firstBand + numBands) * bandHeight));
+    clearRows ({ 0, bandRows.getStart() });
+    clearRows ({ bandRows.getEnd(), height });
+
     const juce::Image::BitmapData from (scratch, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
-    const auto numBands = (drawn.getLength() + bandHeight - 1) / bandHeight;
-    firstRowOfBand.assign ((size_t) numBands, image.getHeight());
+    firstRowOfBand.assign ((size_t) numBands, height);
 
-    helper.forEach (numBands, [&] (int b)
+    const auto rowsOfBand = [&] (int b)
     {
-        const auto top = drawn.getStart() + b * bandHeight;
-        const juce::Range<int> band (top, juce::jmin (top + bandHeight, drawn.getEnd()));
+        const auto top = (firstBand + b) * bandHeight;
+        return juce::Range<int> (top, juce::jmin (top + bandHeight, height));
+    };
+
+    const auto drawBand = [&] (int b)
+    {
+        const auto band = rowsOfBand (b);
+        const auto clearFirst = rowsToClear.getIntersectionWith (band);
+
+        if (! clearFirst.isEmpty())
+            for (auto y = clearFirst.getStart(); y < clearFirst.getEnd(); ++y)
+                std::fill_n (reinterpret_cast<juce::uint32*> (to.getLinePointer (y)), to.width, 0u);
 
         for (int i = 0; i < count; ++i)
             blendBand (from, to, band, readied[(size_t) i], Blend (snapshots[(size_t) i].opacity), firstRowOfBand[(size_t) b]);
-    });
+    };
+
+    const auto bandsEndOnLogicalPixels = juce::exactlyEqual (pictureScale, 1.0f) || juce::exactlyEqual (pictureScale, 2.0f);
+
+    if (showOn != nullptr && bandsEndOnLogicalPixels)
+    {
+        helper.forEach (numBands, drawBand, [&] (int b)
+        {
+            if (firstRowOfBand[(size_t) b] < height)
+                copyRows (*showOn, rowsOfBand (b), w, h);
+        });
+
+        shownWhileDrawn = true;
+    }
+    else
+    {
+        helper.forEach (numBands, drawBand);
+    }
 
     for (const auto row : firstRowOfBand)
         firstRow = juce::jmin (firstRow, row);
 
+    rowsToClear = {};
     readied.clear();
 }
 
-void SnapshotLayer::drawTo (juce::Graphics& g, float w, float h) const
+void SnapshotLayer::drawTo (juce::Graphics& g, float w, float h)
 {
-    if (! image.isValid() || firstRow >= image.getHeight())
+    if (std::exchange (shownWhileDrawn, false))
         return;
 
+    if (image.isValid() && firstRow < image.getHeight())
+        copyRows (g, { firstRow, image.getHeight() }, w, h);
+}
+
+void SnapshotLayer::copyRows (juce::Graphics& g, juce::Range<int> rows, float w, float h) const
+{
     // The transform undoes the context's scale exactly, so the picture is copied, never
-    // resampled; the clip keeps the copy to the rows that hold something.
+    // resampled; the clip keeps the copy to the rows asked for.
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (juce::Rectangle<float> (0.0f, (float) firstRow / pictureScale, w, h).getSmallestIntegerContainer());
+    g.reduceClipRegion (juce::Rectangle<float> (0.0f, (float) rows.getStart() / pictureScale, w,
+                                                juce::jmin (h, (float) rows.getEnd() / pictureScale) - (float) rows.getStart() / pictureScale)
+                            .getSmallestIntegerContainer());
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / pictureScale));
 }
 

@@ -52,24 +52,31 @@ public:
     /** Adds these snapshots in order, as `add` would one after the other. They are readied
         side by side, then drawn together a band of rows at a time, each band through all of
         them; both steps are shared with a helper thread. `prepare` and `paintBand` must
-        therefore touch nothing but their own snapshot's drawing (and the band's rows). */
-    void addTogether (const std::vector<HandDrawn>&);
+        therefore touch nothing but their own snapshot's drawing (and the band's rows).
 
-    void finish (juce::uint64 key) noexcept  { currentKey = key; }
+        When these are the last snapshots of the picture, `showOn` (a context of logical size
+        w x h) may be given: each band is then copied into it as soon as it is final, while the
+        helper still draws the bands below, and the next `drawTo` copies nothing. That is done
+        where bands end on logical pixel edges (at a scale of 1 or 2); elsewhere `drawTo` copies
+        the picture as usual. */
+    void addTogether (const std::vector<HandDrawn>&, juce::Graphics* showOn = nullptr, float w = 0.0f, float h = 0.0f);
+
+    void finish (juce::uint64 key);
 
     /** Whether the helper thread may share the drawing (for comparing, and for one core). */
     void setHelperEnabled (bool shouldUseHelper) noexcept  { helper.setEnabled (shouldUseHelper); }
 
     /** Copies the picture into a context of logical size w x h, one picture pixel per physical
-        pixel, from its first drawn row down. */
-    void drawTo (juce::Graphics&, float w, float h) const;
+        pixel, from its first drawn row down (unless it was shown while it was drawn). */
+    void drawTo (juce::Graphics&, float w, float h);
 
     /** Blends `layer` onto `target` at `opacity` exactly as JUCE ends a transparency layer, skipping
         the layer's empty pixels and clearing the drawn ones. Returns the first row that held a
         drawn pixel (the height when none did). Both images are ARGB and of the same size. */
     static int blendAndClear (juce::Image& layer, juce::Image& target, float opacity);
 
-    /** Rows drawn and blended together: 32 rows of a wide picture stay within the cache. */
+    /** Rows drawn and blended together: 32 rows of a wide picture stay within the cache. Bands
+        start at multiples of this. */
     static constexpr int bandHeight = 32;
 
 private:
@@ -80,6 +87,8 @@ private:
     };
 
     static bool blendRow (juce::uint32* src, juce::uint32* dst, int begin, int end, const Blend&) noexcept;
+    void clearRows (juce::Range<int> rows);
+    void copyRows (juce::Graphics&, juce::Range<int> rows, float w, float h) const;
 
     void blendBand (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, juce::Range<int> band,
                     const RowPainter&, const Blend&, int& firstDrawnRow) const;
@@ -91,4 +100,6 @@ private:
     juce::uint64 currentKey = 0;
     float pictureScale = 1.0f;
     int firstRow = 0;
+    juce::Range<int> rowsToClear;      // of the picture before, still to be cleared
+    bool shownWhileDrawn = false;
 };

@@ -934,9 +934,11 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
         // thread; one with meters, which JUCE draws, waits for those before it and goes alone.
         // Each holds a byte of coverage per pixel: a batch stays within about 32 MB.
         const auto maxTogether = (size_t) juce::jlimit (1, 8, (32 << 20) / juce::jmax (1, pixelWidth * pixelHeight));
-        const auto drawBatch = [this]
+        auto drawnBefore = false;
+        const auto drawBatch = [this, &drawnBefore]
         {
             snapshotLayer.addTogether (batch);
+            drawnBefore = drawnBefore || ! batch.empty();
             batch.clear();
         };
 
@@ -954,6 +956,7 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
                 const auto rows = prepareSnapshotRows (snapshotDrawing, pixelWidth, pixelHeight, scale, w, h, *snapshot);
                 snapshotLayer.add (snapshotOpacity (*snapshot), rows,
                                    [&] (juce::Graphics& layer, const juce::Image::BitmapData&) { paintSnapshotMeters (layer, w, h, *snapshot); });
+                drawnBefore = true;
                 continue;
             }
 
@@ -976,8 +979,9 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
             } });
         }
 
-        drawBatch();
-
+        // When the last batch is the whole picture, each band is shown as soon as it is done.
+        snapshotLayer.addTogether (batch, drawnBefore ? nullptr : &g, w, h);
+        batch.clear();
         snapshotLayer.finish (key);
 
         // Forget the block maxima of snapshots that are gone or hidden.

@@ -61,3 +61,30 @@ TEST (PaintHelper, SharesTheTasksWithASecondThreadUnlessTurnedOff)
     helper.setEnabled (false);
     EXPECT_EQ (run(), (long) ranOn.size());
 }
+
+TEST (PaintHelper, HandsEachFinishedTaskOverInOrderOnTheCallingThread)
+{
+    PaintHelper helper;
+    const auto caller = std::this_thread::get_id();
+    std::vector<int> output;
+
+    for (int call = 0; call < 200; ++call)
+    {
+        const auto count = (call * 5) % 30 + 1;
+        output.assign ((size_t) count, -1);
+        int handed = 0;
+        bool inOrder = true, onCaller = true, wasDone = true;
+
+        helper.forEach (count,
+                        [&] (int i) { output[(size_t) i] = call + i; },
+                        [&] (int i)
+                        {
+                            inOrder = inOrder && i == handed++;
+                            onCaller = onCaller && std::this_thread::get_id() == caller;
+                            wasDone = wasDone && output[(size_t) i] == call + i;
+                        });
+
+        ASSERT_EQ (handed, count) << "call " << call;
+        ASSERT_TRUE (inOrder && onCaller && wasDone) << "call " << call;
+    }
+}

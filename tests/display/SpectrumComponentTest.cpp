@@ -507,50 +507,62 @@ TEST (SpectrumPainting, FrozenSnapshotsAreCopiedPixelForPixelAtAnyDisplayScale)
 
 TEST (SpectrumPainting, SnapshotsDrawnTogetherOnTwoThreadsMatchDrawingThemInTurn)
 {
-    // Eleven snapshots: more than one batch drawn together, one with a captured meter that goes
-    // alone between two batches, one hidden, some with bars and some without. Whichever thread
-    // draws which band, the picture is the one of each snapshot laid through its own
-    // transparency layer in turn, on every frame of a zoom.
-    for (const auto scale : { 1.0f, 1.5f })
+    // Whichever thread draws which band, the picture is the one of each snapshot laid through
+    // its own transparency layer in turn, on every frame of a zoom and on the steady paint after
+    // it. Some snapshots have bars and some not, one is hidden.
+    //  - Eleven snapshots, one with a captured meter: more than one batch drawn together, and the
+    //    meter's snapshot alone between two of them.
+    //  - Seven without meters: one batch, each band shown as soon as it is done where the scale
+    //    lets bands end on logical pixels (1 and 2), copied whole afterwards elsewhere (1.5).
+    struct Case { int snapshots; bool withMeter; };
+
+    for (const auto [numSnapshots, withMeter] : { Case { 11, true }, Case { 7, false } })
     {
-        SpectrumRig rig (48000.0, 512, 420, 260);
-        SpectrumComponentProbe probe (*rig.view);
-        flatBands (probe, 31, -100.0f);
-        auto& annotations = rig.processor.annotations;
-
-        for (int s = 0; s < 11; ++s)
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
         {
-            SnapshotCaptureData capture { {}, {}, {}, 0, 48000.0, 8192, AnalysisSource::mid, -1.0, {}, {} };
-            capture.fftMagnitudes.resize (4097);
+            SpectrumRig rig (48000.0, 512, 420, 260);
+            SpectrumComponentProbe probe (*rig.view);
+            flatBands (probe, 31, -100.0f);
+            auto& annotations = rig.processor.annotations;
 
-            for (size_t k = 0; k < capture.fftMagnitudes.size(); ++k)
-                capture.fftMagnitudes[k] = -70.0f + 3.0f * (float) s + 25.0f * std::sin ((float) k * (0.004f + 0.001f * (float) s));
-
-            if (s % 3 != 1)
+            for (int s = 0; s < numSnapshots; ++s)
             {
-                capture.bandCount = 31;
+                SnapshotCaptureData capture { {}, {}, {}, 0, 48000.0, 8192, AnalysisSource::mid, -1.0, {}, {} };
+                capture.fftMagnitudes.resize (4097);
 
-                for (int b = 0; b < 31; ++b)
+                for (size_t k = 0; k < capture.fftMagnitudes.size(); ++k)
+                    capture.fftMagnitudes[k] = -70.0f + 3.0f * (float) s + 25.0f * std::sin ((float) k * (0.004f + 0.001f * (float) s));
+
+                if (s % 3 != 1)
                 {
-                    capture.bandMagnitudes.push_back (-45.0f + 15.0f * std::sin ((float) (b + s) * 0.6f));
-                    capture.bandDrMin.push_back (capture.bandMagnitudes.back() - 20.0f - (float) (b % 4) * 5.0f);
+                    capture.bandCount = 31;
+
+                    for (int b = 0; b < 31; ++b)
+                    {
+                        capture.bandMagnitudes.push_back (-45.0f + 15.0f * std::sin ((float) (b + s) * 0.6f));
+                        capture.bandDrMin.push_back (capture.bandMagnitudes.back() - 20.0f - (float) (b % 4) * 5.0f);
+                    }
                 }
+
+                if (withMeter && s == 6)
+                    capture.capturedMeters.push_back ({ 1000.0f, -30.0f, -45.0f, -20.0f, {}, juce::Colour (0xffe0a030), true });
+
+                auto* snapshot = annotations.addSnapshot (std::move (capture));
+                snapshot->opacity = s % 6;
+                snapshot->visible = s != 5;
             }
 
-            if (s == 6)
-                capture.capturedMeters.push_back ({ 1000.0f, -30.0f, -45.0f, -20.0f, {}, juce::Colour (0xffe0a030), true });
+            for (const auto& range : { std::pair (20.0f, 20000.0f), std::pair (60.0f, 9000.0f), std::pair (200.0f, 16000.0f) })
+            {
+                rig.processor.viewport.setFrequencyRange (range.first, range.second);
 
-            auto* snapshot = annotations.addSnapshot (std::move (capture));
-            snapshot->opacity = s % 6;
-            snapshot->visible = s != 9;
-        }
-
-        for (const auto& range : { std::pair (20.0f, 20000.0f), std::pair (60.0f, 9000.0f), std::pair (200.0f, 16000.0f) })
-        {
-            rig.processor.viewport.setFrequencyRange (range.first, range.second);
-            const auto difference = cachedAgainstLayers (rig, probe, scale);
-            EXPECT_EQ (difference.largest, 0) << "scale " << scale << ", from " << range.first << " Hz: "
-                                              << difference.pixels << " pixels differ";
+                for (const auto* paint : { "drawn", "steady" })
+                {
+                    const auto difference = cachedAgainstLayers (rig, probe, scale);
+                    EXPECT_EQ (difference.largest, 0) << numSnapshots << " snapshots at scale " << scale << ", from " << range.first
+                                                      << " Hz, " << paint << ": " << difference.pixels << " pixels differ";
+                }
+            }
         }
     }
 }

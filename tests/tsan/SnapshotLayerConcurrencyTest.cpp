@@ -1,5 +1,6 @@
 // Run under ThreadSanitizer: snapshots readied and drawn band by band on the message thread and
-// the paint helper together, frame after frame, against the same snapshots laid one at a time.
+// the paint helper together, frame after frame, the bands shown as they are done on every other
+// frame, against the same snapshots laid one at a time.
 
 #include "display/CurveRasterizer.h"
 #include "display/SnapshotLayer.h"
@@ -78,13 +79,14 @@ TEST (SnapshotLayerConcurrency, SnapshotsDrawnTogetherRaceFreeAndAsInTurn)
             inTurn.add (0.2f + 0.13f * (float) s, prepare (*plainDrawings[(size_t) s], s, frame));
         }
 
-        together.addTogether (batch);
-        together.finish (1);
-        inTurn.finish (1);
-
+        // On every other frame each band is shown as soon as it is done, while the helper
+        // still draws the others.
         juce::Image a (juce::Image::ARGB, width, height, true), b (juce::Image::ARGB, width, height, true);
         {
             juce::Graphics ga (a), gb (b);
+            together.addTogether (batch, frame % 2 == 0 ? &ga : nullptr, (float) width, (float) height);
+            together.finish (1);
+            inTurn.finish (1);
             together.drawTo (ga, (float) width, (float) height);
             inTurn.drawTo (gb, (float) width, (float) height);
         }
