@@ -32,7 +32,7 @@ public:
         this thread) overlaps the rest of the tasks. */
     void forEach (int count, const std::function<void (int)>& task, const std::function<void (int)>& whenDone);
 
-    /** Whether calls may use the helper (on by default where the machine has two cores). */
+    /** Whether calls may use the helper (on by default where the machine has more than one core). */
     void setEnabled (bool shouldUseHelper) noexcept  { enabled = shouldUseHelper; }
 
 private:

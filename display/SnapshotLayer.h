@@ -15,7 +15,9 @@
     per snapshot, so a redraw costs little more than drawing the snapshots' bars and curves.
 
     What a snapshot draws by hand (its bars and curve) is drawn a band of rows at a time and
-    blended as soon as the band is done, while those rows are still in the cache.
+    blended as soon as the band is done, while those rows are still in the cache. Snapshots that
+    draw nothing else are drawn a batch at a time, the bands shared with a helper thread; a
+    picture redrawn on every frame of a zoom is shown band by band as the bands are done.
 */
 class SnapshotLayer
 {
