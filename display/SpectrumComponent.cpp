@@ -829,8 +829,8 @@ SnapshotLayer::RowPainter SpectrumComponent::SnapshotDrawing::rasterise()
 SnapshotLayer::RowPainter SpectrumComponent::prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
                                                                 float w, float h, const AnnotationSnapshot& snapshot) const
 {
-    queueSnapshot (drawing, pixelWidth, pixelHeight, scale, w, h, snapshot,
-                   snapshot.fftMagnitudes.empty() ? nullptr : blockMaximaOf (snapshot));
+    const auto withCurve = snapshot.fftLayerVisible && ! snapshot.fftMagnitudes.empty();
+    queueSnapshot (drawing, pixelWidth, pixelHeight, scale, w, h, snapshot, withCurve ? blockMaximaOf (snapshot) : nullptr);
     return drawing.rasterise();
 }
 
@@ -969,7 +969,7 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
             // The shared caches are made current here, so the preparation (on either thread)
             // only reads them.
             auto& drawing = *batchDrawings[batch.size()];
-            const auto* maxima = snapshot->fftMagnitudes.empty() ? nullptr : blockMaximaOf (*snapshot);
+            const auto* maxima = snapshot->fftLayerVisible && ! snapshot->fftMagnitudes.empty() ? blockMaximaOf (*snapshot) : nullptr;
             updateColumnFrequencies (w);
 
             batch.push_back ({ snapshotOpacity (*snapshot), [this, &drawing, snapshot, maxima, pixelWidth, pixelHeight, scale, w, h]
