@@ -14,12 +14,14 @@ void SnapshotLayer::begin (int pixelWidth, int pixelHeight, float scale)
     {
         image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
         scratch = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        rowsToClear = {};
     }
     else
     {
         // Rows above the first drawn one are clear already; the others are cleared by whatever
         // draws them first, or before the picture is finished.
-        rowsToClear = juce::Range<int> (firstRow, pixelHeight).getIntersectionWith ({ 0, pixelHeight });
+        const auto drawnBefore = juce::Range<int> (firstRow, pixelHeight).getIntersectionWith ({ 0, pixelHeight });
+        rowsToClear = rowsToClear.isEmpty() ? drawnBefore : rowsToClear.getUnionWith (drawnBefore);
     }
 
     firstRow = pixelHeight;
