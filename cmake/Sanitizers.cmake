@@ -1,7 +1,7 @@
 # A ThreadSanitizer build of what runs on more than one thread, with its concurrency tests: the
 # analysis engine, and the snapshot picture drawn with the paint helper. It compiles its own copy
 # of the few JUCE modules they need, with -fsanitize=thread throughout.
-option(QUILLVIEW_BUILD_TSAN "Build the ThreadSanitizer test of the analysis engine" ON)
+option(QUILLVIEW_BUILD_TSAN "Build the ThreadSanitizer tests of the analysis engine and the snapshot picture" ON)
 if(NOT QUILLVIEW_BUILD_TSAN OR NOT QUILLVIEW_BUILD_TESTS)
     return()
 endif()

@@ -935,6 +935,7 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
         // Each holds a byte of coverage per pixel: a batch stays within about 32 MB.
         const auto maxTogether = (size_t) juce::jlimit (1, 8, (32 << 20) / juce::jmax (1, pixelWidth * pixelHeight));
         auto drawnBefore = false;
+        updateColumnFrequencies (w);    // shared by the curves, read by the preparations on either thread
         const auto drawBatch = [this, &drawnBefore]
         {
             snapshotLayer.addTogether (batch);
@@ -966,11 +967,9 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
             if (batchDrawings.size() <= batch.size())
                 batchDrawings.push_back (std::make_unique<SnapshotDrawing>());
 
-            // The shared caches are made current here, so the preparation (on either thread)
-            // only reads them.
+            // The block maxima are made here, so the preparation (on either thread) only reads them.
             auto& drawing = *batchDrawings[batch.size()];
             const auto* maxima = snapshot->fftLayerVisible && ! snapshot->fftMagnitudes.empty() ? blockMaximaOf (*snapshot) : nullptr;
-            updateColumnFrequencies (w);
 
             batch.push_back ({ snapshotOpacity (*snapshot), [this, &drawing, snapshot, maxima, pixelWidth, pixelHeight, scale, w, h]
             {
