@@ -165,6 +165,9 @@ void AnnotationLayer::pruneSelection()
 void AnnotationLayer::annotationsChanged()
 {
     pruneSelection();
+
+    // An undo or a restored session may bring back strokes scaled for another band count.
+    lastBandCount = 0;
     reconcilePerBandStrokes();
     applyTimerPolicy();
     repaint();
@@ -1108,6 +1111,69 @@ void AnnotationLayer::paintStrokes (juce::Graphics& g) const
     }
 }
 
+juce::Rectangle<int> AnnotationLayer::capturedStrokesArea (const AnnotationSnapshot& snapshot) const
+{
+    // Grown point by point as plain edges: a rectangle union would drop every point column,
+    // since a column of zero width counts as empty.
+    auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    auto top = left, bottom = right;
+
+    for (const auto& stroke : snapshot.capturedStrokes)
+    {
+        if (! stroke.visible || stroke.points.size() < 2)
+            continue;
+
+        for (size_t i = 0; i < stroke.points.size(); ++i)
+        {
+            const auto x = xOfFrequency (stroke.points[i].first);
+            left = juce::jmin (left, x);
+            right = juce::jmax (right, x);
+
+            const auto grow = [&] (float v)
+            {
+                const auto y = yOfLevel (v);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            };
+
+            grow (stroke.points[i].second);
+
+            for (const auto* rail : { &stroke.frozenDrUpper, &stroke.frozenDrLower, &stroke.frozenLevelEdge })
+                if (i < rail->size())
+                    grow ((*rail)[i]);
+        }
+    }
+
+    if (! (left <= right && top <= bottom))
+        return {};
+
+    // The line is 2 px wide with round caps; the polygons stay within the rails.
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (3.0f);
+    return area.getIntersection (getLocalBounds().toFloat().expanded (3.0f)).getSmallestIntegerContainer();
+}
+
+void AnnotationLayer::paintCapturedStrokes (juce::Graphics& g, const AnnotationSnapshot& snapshot) const
+{
+    for (const auto& stroke : snapshot.capturedStrokes)
+    {
+        if (! stroke.visible || stroke.points.size() < 2)
+            continue;
+
+        if (! stroke.frozenDrUpper.empty())
+        {
+            std::vector<float> drawn;
+
+            for (const auto& p : stroke.points)
+                drawn.push_back (p.second);
+
+            paintStrokePoly (g, stroke, stroke.frozenDrUpper, stroke.frozenDrLower, 0.18f);
+            paintStrokePoly (g, stroke, stroke.frozenLevelEdge, drawn, 0.12f);
+        }
+
+        paintStrokeLine (g, stroke, stroke.colour.withAlpha (0.6f));
+    }
+}
+
 void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g) const
 {
     if (! model.snapshotsVisible)
@@ -1120,62 +1186,21 @@ void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g) const
 
         // The transparency layer covers only the captured strokes, not the whole display: this
         // paints 30 times a second while anything dances.
-        std::optional<juce::Rectangle<float>> area;
+        const auto area = capturedStrokesArea (*snapshot);
 
-        for (const auto& stroke : snapshot->capturedStrokes)
-        {
-            if (! stroke.visible || stroke.points.size() < 2)
-                continue;
-
-            for (size_t i = 0; i < stroke.points.size(); ++i)
-            {
-                const auto x = xOfFrequency (stroke.points[i].first);
-                auto top = yOfLevel (stroke.points[i].second), bottom = top;
-
-                for (const auto* rail : { &stroke.frozenDrUpper, &stroke.frozenDrLower, &stroke.frozenLevelEdge })
-                {
-                    if (i < rail->size())
-                    {
-                        top = juce::jmin (top, yOfLevel ((*rail)[i]));
-                        bottom = juce::jmax (bottom, yOfLevel ((*rail)[i]));
-                    }
-                }
-
-                const auto column = juce::Rectangle<float>::leftTopRightBottom (x, top, x, bottom);
-                area = area.has_value() ? area->getUnion (column) : column;
-            }
-        }
-
-        if (! area.has_value())
+        if (area.isEmpty())
             continue;
 
         const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot->opacity);
         const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
         const auto layered = opacity < 1.0f;
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (area->expanded (3.0f).getSmallestIntegerContainer());
+        g.reduceClipRegion (area);
 
         if (layered)
             g.beginTransparencyLayer (opacity);
 
-        for (const auto& stroke : snapshot->capturedStrokes)
-        {
-            if (! stroke.visible || stroke.points.size() < 2)
-                continue;
-
-            if (! stroke.frozenDrUpper.empty())
-            {
-                std::vector<float> drawn;
-
-                for (const auto& p : stroke.points)
-                    drawn.push_back (p.second);
-
-                paintStrokePoly (g, stroke, stroke.frozenDrUpper, stroke.frozenDrLower, 0.18f);
-                paintStrokePoly (g, stroke, stroke.frozenLevelEdge, drawn, 0.12f);
-            }
-
-            paintStrokeLine (g, stroke, stroke.colour.withAlpha (0.6f));
-        }
+        paintCapturedStrokes (g, *snapshot);
 
         if (layered)
             g.endTransparencyLayer();

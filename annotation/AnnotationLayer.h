@@ -62,6 +62,12 @@ public:
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
     void freezePolygonRailsInto (FreehandStroke&) const;
 
+    /** Where a snapshot's visible captured strokes draw (their lines, rails and polygons), in
+        whole pixels within the layer; empty when there is nothing to draw. Painting clips to it. */
+    juce::Rectangle<int> capturedStrokesArea (const AnnotationSnapshot&) const;
+    /** Draws a snapshot's visible captured strokes at full strength, with no clip of its own. */
+    void paintCapturedStrokes (juce::Graphics&, const AnnotationSnapshot&) const;
+
     //==============================================================================
     // Hit tests and gestures, in the layer's coordinates.
     FrequencyMeasurement* hitTestMeasurement (juce::Point<float>) const;

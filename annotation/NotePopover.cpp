@@ -75,8 +75,20 @@ juce::String* NotePopover::targetNote() const
 
 void NotePopover::annotationsChanged()
 {
-    if (targetKind != Kind::none && targetNote() == nullptr)
+    if (targetKind == Kind::none)
+        return;
+
+    // An undo or a restored session can put back a record of the same id with another note:
+    // the field shows that note, so the next keystroke edits it rather than the old text.
+    if (const auto* note = targetNote())
+    {
+        if (*note != editor.getText())
+            editor.setText (*note, juce::dontSendNotification);
+    }
+    else
+    {
         hide();
+    }
 }
 
 void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& note, juce::Point<int> anchor, juce::Rectangle<int> area)

@@ -2,7 +2,9 @@
 // filling the same image with a vertical gradient in the same run:
 //  - one tick of the stroke dance with three strokes of 40 points (smoothing, then a repaint of
 //    the layer: polygons, lines, the crosshair read-out);
-//  - one frame of a bubble drag: the meter moves a band, the bubbles are rebuilt and painted.
+//  - one frame of a bubble drag: the meter moves a band, the bubbles are rebuilt and painted;
+//  - one frame of a crowded layer: 20 dancing strokes of 200 points and 5 snapshots that each
+//    hold those strokes frozen (rails and polygons), every one drawn across the display.
 
 #include "annotation/AnnotationLayer.h"
 #include "annotation/MeasurementBubbleLayer.h"
@@ -58,6 +60,68 @@ namespace
         }
     }
 
+    void crowdedLayerFrame (benchmark::State& state)
+    {
+        AnnotationModel model;
+        ViewportRange range;
+        AnnotationLayer layer (model, range);
+        layer.setSize (1700, 1034);
+        juce::Random random (7);
+
+        for (int s = 0; s < 20; ++s)
+        {
+            std::vector<StrokePoint> points;
+
+            for (int i = 0; i < 200; ++i)
+                points.emplace_back (25.0f * std::pow (760.0f, (float) i / 199.0f),
+                                     -80.0f + 3.0f * (float) s + 8.0f * std::sin ((float) i * 0.2f + (float) s));
+
+            model.addStroke (points)->caps.assign (200, -70.0f);
+        }
+
+        float phase = 0.0f;
+        layer.bandDanceDataAt = [&phase] (float f, float& level, float& activity, float& lo, float& hi)
+        {
+            level = -50.0f + 10.0f * std::sin (phase + f * 0.001f);
+            activity = 0.8f;
+            lo = level - 12.0f;
+            hi = level + 3.0f;
+            return true;
+        };
+
+        for (int tick = 0; tick < 10; ++tick)
+            layer.updateStrokePolySmoothing();
+
+        for (int s = 0; s < 5; ++s)
+        {
+            SnapshotCaptureData data;
+
+            for (const auto* stroke : model.strokes)
+            {
+                auto copy = *stroke;
+                layer.freezePolygonRailsInto (copy);
+
+                for (auto& [f, db] : copy.points)
+                    db -= 2.0f * (float) s + random.nextFloat();
+
+                data.capturedStrokes.push_back (std::move (copy));
+            }
+
+            model.addSnapshot (std::move (data))->opacity = s;
+        }
+
+        juce::Image target (juce::Image::ARGB, 1700, 1034, true, juce::SoftwareImageType());
+
+        for (auto _ : state)
+        {
+            phase += 0.1f;
+            layer.updateStrokePolySmoothing();
+            target.clear (target.getBounds());
+            juce::Graphics g (target);
+            layer.paintEntireComponent (g, true);
+        }
+    }
+
     void bubbleDragFrame (benchmark::State& state)
     {
         AnnotationModel model;
@@ -86,4 +150,5 @@ namespace
 
 BENCHMARK (annotationGradientBaseline)->Unit (benchmark::kMillisecond);
 BENCHMARK (strokeDanceFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (crowdedLayerFrame)->Unit (benchmark::kMillisecond);
 BENCHMARK (bubbleDragFrame)->Unit (benchmark::kMillisecond);

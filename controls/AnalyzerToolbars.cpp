@@ -195,7 +195,11 @@ void AnalyzerToolbars::buildLeftToolbar()
     const auto engageExclusively = [this] (CogSelect& cog) { cog.onEngage = [this, &cog] { dismissAllCogsExcept (&cog); }; };
     const auto wireSetting = [this] (CogSelect& cog, Setting setting, std::function<void (int)> AnalyzerToolbars::* callback)
     {
-        cog.onChange = [this, callback] (int i) { if (this->*callback) (this->*callback) (i); };
+        cog.onChange = [this, callback] (int i)
+        {
+            if (! mirroringSettings && this->*callback)
+                (this->*callback) (i);
+        };
         cog.onGesture = [this, setting] (bool started) { if (onSettingGesture) onSettingGesture (setting, started); };
     };
 
@@ -467,6 +471,7 @@ void AnalyzerToolbars::setDrWindowIndex (int index)
 {
     drWindowIndex = juce::jlimit (0, (int) AnalyzerOptions::drWindows.size() - 1, index);
     windowButton->setGlyphText (text (AnalyzerOptions::drWindows[(size_t) drWindowIndex].shortLabel));
+    const juce::ScopedValueSetter<bool> mirroring (mirroringSettings, true);
     windowCog->setIndex (drWindowIndex);
 }
 
@@ -474,6 +479,7 @@ void AnalyzerToolbars::setTiltIndex (int index)
 {
     tiltIndex = juce::jlimit (0, (int) AnalyzerOptions::tilts.size() - 1, index);
     tiltButton->setGlyphFactory (tiltIndex == 1 ? HeroIcons::tiltMild : tiltIndex < 1 ? HeroIcons::tiltFlat : HeroIcons::tiltSteep);
+    const juce::ScopedValueSetter<bool> mirroring (mirroringSettings, true);
     tiltCog->setIndex (tiltIndex);
 }
 
@@ -687,20 +693,29 @@ void AnalyzerToolbars::spectrumDisplayModeChanged()
     bandsButton->setEnabled (displayMode.bandsVisible);
     bandsButton->repaint();
 
-    bandsCog->setIndex (bandResolutionIndex);
+    {
+        const juce::ScopedValueSetter<bool> mirroring (mirroringSettings, true);
+        bandsCog->setIndex (bandResolutionIndex);
+    }
 
     if (! displayMode.bandsVisible)
         bandsCog->dismiss();
 }
 
+// A disabled control's listeners still hear its mouse: a dimmed control neither closes the
+// other cogs nor explains itself.
 void AnalyzerToolbars::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == nullptr || ! e.eventComponent->isEnabled())
+        return;
+
     dismissAllCogsExcept (cogOfButton (e.eventComponent));
 }
 
 void AnalyzerToolbars::mouseEnter (const juce::MouseEvent& e)
 {
-    if (helpButton != nullptr && helpButton->isShowing() && helpButton->getToggleState() && e.eventComponent != nullptr)
+    if (helpButton != nullptr && helpButton->isShowing() && helpButton->getToggleState()
+        && e.eventComponent != nullptr && e.eventComponent->isEnabled())
         notifyToolHover (*e.eventComponent);
 }
 

@@ -162,6 +162,7 @@ private:
     int snapshotOpacityIndex = 0;
     int snapshotColourIndex = 0;
     bool syncing = false;
+    bool mirroringSettings = false;   // a setting's cog turned to mirror the host reports nothing
     bool editPending = false;
 
     std::unique_ptr<CogSelect> bandsCog, windowCog, tiltCog;

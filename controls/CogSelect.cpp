@@ -163,8 +163,12 @@ void CogSelect::timerCallback()
 }
 
 //==============================================================================
+// JUCE hands mouse events to a disabled button's listeners all the same: a dimmed cog ignores them.
 void CogSelect::mouseDown (const juce::MouseEvent& e)
 {
+    if (! button.isEnabled())
+        return;
+
     pressed = true;
     dragMoved = false;
     pressY = e.position.y;
@@ -175,7 +179,7 @@ void CogSelect::mouseDown (const juce::MouseEvent& e)
 
 void CogSelect::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! pressed || numOptions < 2)
+    if (! pressed || numOptions < 2 || ! button.isEnabled())
         return;
 
     const auto travel = pressY - e.position.y;
@@ -201,7 +205,7 @@ void CogSelect::mouseUp (const juce::MouseEvent&)
 
 void CogSelect::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& details)
 {
-    if (numOptions < 2)
+    if (numOptions < 2 || ! button.isEnabled())
         return;
 
     if (onEngage)

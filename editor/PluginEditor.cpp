@@ -91,12 +91,14 @@ QuillviewEditor::~QuillviewEditor()
 void QuillviewEditor::paint (juce::Graphics& g)
 {
     // While the sidebar slides, everything that does not move is one picture taken at its start.
-    if (slideBackdrop.isValid())
-    {
-        g.drawImageAt (slideBackdrop, 0, 0);
-        return;
-    }
+    if (viewsFrozenForSlide)
+        paintSlideBackdrop (g);
+    else
+        paintBackground (g);
+}
 
+void QuillviewEditor::paintBackground (juce::Graphics& g)
+{
     if (! domeTexture.isValid())
         rebuildDomeTexture();
 
@@ -270,42 +272,69 @@ std::array<juce::Component*, 6> QuillviewEditor::slideFrozenViews()
 
 void QuillviewEditor::freezeViewsForSlide()
 {
-    if (slideBackdrop.isValid() || getWidth() <= 0 || getHeight() <= 0)
+    if (viewsFrozenForSlide || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    juce::Image picture (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+    // The picture is taken on the first frame that paints, at that frame's pixel scale.
+    viewsFrozenForSlide = true;
+    const auto views = slideFrozenViews();
 
+    for (size_t i = 0; i < views.size(); ++i)
     {
-        juce::Graphics g (picture);
-        paint (g);
+        shownBeforeSlide[i] = views[i]->isVisible();
+        views[i]->setVisible (false);
+    }
 
-        for (auto* view : slideFrozenViews())
+    repaint();
+}
+
+void QuillviewEditor::paintSlideBackdrop (juce::Graphics& g)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (! slideBackdrop.isValid() || ! juce::approximatelyEqual (scale, slideBackdropScale))
+    {
+        slideBackdropScale = scale;
+        slideBackdrop = juce::Image (juce::Image::RGB, juce::roundToInt ((float) getWidth() * scale),
+                                     juce::roundToInt ((float) getHeight() * scale), false, juce::SoftwareImageType());
+
+        juce::Graphics picture (slideBackdrop);
+        picture.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (picture);
+
+        // The views are hidden for the slide; they paint here as they last stood.
+        const auto views = slideFrozenViews();
+
+        for (size_t i = 0; i < views.size(); ++i)
         {
-            if (! view->isVisible() || view->getBounds().isEmpty())
+            if (! shownBeforeSlide[i] || views[i]->getBounds().isEmpty())
                 continue;
 
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (view->getBounds());
-            g.setOrigin (view->getPosition());
-            view->paintEntireComponent (g, true);
+            juce::Graphics::ScopedSaveState saved (picture);
+            picture.reduceClipRegion (views[i]->getBounds());
+            picture.setOrigin (views[i]->getPosition());
+            views[i]->paintEntireComponent (picture, true);
         }
     }
 
-    for (auto* view : slideFrozenViews())
-        view->setVisible (false);
-
-    slideBackdrop = picture;
+    // Undoing the context's scale exactly copies the picture rather than resampling it.
+    if (juce::approximatelyEqual (slideBackdropScale, 1.0f))
+        g.drawImageAt (slideBackdrop, 0, 0);
+    else
+        g.drawImageTransformed (slideBackdrop, juce::AffineTransform::scale (1.0f / slideBackdropScale));
 }
 
 bool QuillviewEditor::thawViewsAfterSlide()
 {
-    if (! slideBackdrop.isValid())
+    if (! viewsFrozenForSlide)
         return false;
 
+    viewsFrozenForSlide = false;
     slideBackdrop = {};
+    const auto views = slideFrozenViews();
 
-    for (auto* view : slideFrozenViews())
-        view->setVisible (true);
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i]->setVisible (shownBeforeSlide[i]);
 
     return true;
 }
@@ -871,9 +900,6 @@ void QuillviewEditor::captureSnapshot()
         }
     }
 
-    if (data.fftMagnitudes.empty() && data.bandMagnitudes.empty() && model.measurements.isEmpty() && model.strokes.isEmpty())
-        return;
-
     for (const auto* meter : model.measurements)
     {
         if (! meter->visible)
@@ -903,6 +929,10 @@ void QuillviewEditor::captureSnapshot()
         annotationLayer.freezePolygonRailsInto (copy);
         data.capturedStrokes.push_back (std::move (copy));
     }
+
+    // Hidden meters and strokes are not captured: a snapshot that would hold nothing is not made.
+    if (data.fftMagnitudes.empty() && data.bandMagnitudes.empty() && data.capturedMeters.empty() && data.capturedStrokes.empty())
+        return;
 
     model.pushUndoState();
 
@@ -956,12 +986,14 @@ void QuillviewEditor::exportSnapshot (const juce::Uuid& id)
     if (image.isNull())
         return;
 
-    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Quillview Snapshot.png");
+    // A name not yet taken, so a second export does not suggest the first one's file.
+    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                                 .getChildFile ("Quillview Snapshot.png").getNonexistentSibling (true);
 
     // The chooser lives until its completion runs, which holds the picture: writing the file
     // needs nothing of this window, so closing it meanwhile is harmless.
     auto chooser = std::make_shared<juce::FileChooser> ("Export Snapshot as PNG", defaultFile, "*.png");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    chooser->launchAsync (exportChooserFlags,
                           [chooser, image] (const juce::FileChooser& fc)
                           {
                               completeExport (image, fc.getResult());

@@ -30,7 +30,8 @@ public:
     ~QuillviewEditor() override;
 
     static constexpr int defaultWidth = 900, defaultHeight = 568;
-    static constexpr int minimumWidth = 600, minimumHeight = 401;
+    // 445 px is what the left toolbar needs to show every control, Tilt included.
+    static constexpr int minimumWidth = 600, minimumHeight = 445;
     static constexpr int maximumWidth = 1800, maximumHeight = 1068;
     static constexpr int helpTipWidth = 240;
     static constexpr int sidebarWidth = 250;
@@ -75,6 +76,10 @@ public:
     void captureSnapshot();
     /** Asks for a file and writes the snapshot there as a PNG picture. */
     void exportSnapshot (const juce::Uuid& id);
+    /** The save dialog asks before it replaces a file, where the desktop's own dialog would not. */
+    static constexpr int exportChooserFlags = juce::FileBrowserComponent::saveMode
+                                            | juce::FileBrowserComponent::canSelectFiles
+                                            | juce::FileBrowserComponent::warnAboutOverwriting;
     /** The picture an export writes: the snapshot alone at the spectrum view's size; null when
         there is no such snapshot. */
     juce::Image snapshotExportImage (const juce::Uuid& id);
@@ -109,6 +114,8 @@ private:
     std::array<juce::Component*, 6> slideFrozenViews();
     void freezeViewsForSlide();
     bool thawViewsAfterSlide();
+    void paintBackground (juce::Graphics&);
+    void paintSlideBackdrop (juce::Graphics&);
     void toggleNote();
     void deleteSelected();
     FreehandStroke* selectedStroke() const;
@@ -133,7 +140,10 @@ private:
     juce::Component* activeSidebar = nullptr;
     float sidebarProgress = 0.0f;
     int slideContentWidth = -1;   // while a slide runs: the width the views keep, so they do not redraw each frame
-    juce::Image slideBackdrop;    // while a slide runs: the background and the views, frozen at its start
+    bool viewsFrozenForSlide = false;
+    std::array<bool, 6> shownBeforeSlide {};
+    juce::Image slideBackdrop;    // while a slide runs: the background and the views, frozen at its start,
+    float slideBackdropScale = 1.0f;   // in the display's physical pixels
     juce::VBlankAnimatorUpdater animatorUpdater { this };
     std::optional<juce::Animator> sidebarAnimator;
 

@@ -202,10 +202,14 @@ void QuillviewProcessor::setMonitoringFromGui (bool on)
 void QuillviewProcessor::parameterChanged (const juce::String& id, float newValue)
 {
     // Any thread, the audio thread included: atomics and triggerAsyncUpdate only.
+    // A host hands one change over twice (to the controller, then with the next block): the
+    // flag stays raised until the notification takes it, whatever repeats in between.
     const auto track = [newValue] (std::atomic<int>& last, std::atomic<bool>& changed)
     {
         const auto index = juce::roundToInt (newValue);
-        changed.store (last.exchange (index) != index);
+
+        if (last.exchange (index) != index)
+            changed.store (true);
     };
 
     if (id == ParameterIds::bandResolution)  track (lastBandResolutionIndex, bandResolutionChanged);

@@ -177,4 +177,101 @@ TEST (AnnotationEditingInTheEditor, PicturesOfTheAnnotationLayer)
     rig.play (3);
     shot ("annotations-note-open");
     EXPECT_TRUE (rig.editor->getNotePopover().isVisible());
+
+    // What each item draws, found by taking it away. The pictures are taken without the message
+    // loop running in between, so nothing dances from one to the next.
+    rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    robot.moveTo ({ 2.0f, 2.0f });
+    pumpMessages (30);
+
+    auto& layer = rig.editor->getAnnotationLayer();
+    const auto& range = rig.processor.viewport;
+    const auto xOf = [&] (float f)
+    {
+        return (int) ((float) layer.getWidth() * std::log (f / range.minFreq) / std::log (range.maxFreq / range.minFreq));
+    };
+    const auto changedColumns = [] (const juce::Image& a, const juce::Image& b)
+    {
+        std::vector<bool> changed ((size_t) a.getWidth(), false);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    changed[(size_t) x] = true;
+
+        return changed;
+    };
+    const auto changedNear = [] (const std::vector<bool>& changed, int x)
+    {
+        for (auto c = juce::jmax (0, x - 3); c <= juce::jmin ((int) changed.size() - 1, x + 3); ++c)
+            if (changed[(size_t) c])
+                return true;
+
+        return false;
+    };
+    const auto layerPicture = [&layer] { return layer.createComponentSnapshot (layer.getLocalBounds(), true, 1.0f); };
+
+    const auto everything = layerPicture();
+    model.layersVisible = false;
+    const auto snapshotStrokesOnly = layerPicture();
+    model.snapshotsVisible = false;
+    const auto nothing = layerPicture();
+
+    // The live strokes from end to end.
+    const auto live = changedColumns (everything, snapshotStrokesOnly);
+
+    for (const auto* stroke : model.strokes)
+        for (const auto& [f, db] : { stroke->points.front(), stroke->points[stroke->points.size() / 2], stroke->points.back() })
+            EXPECT_TRUE (changedNear (live, xOf (f))) << "a live stroke at " << f << " Hz";
+
+    // The strokes frozen in the snapshot, whole, and nothing of the snapshot elsewhere.
+    const auto frozen = changedColumns (snapshotStrokesOnly, nothing);
+    const auto& captured = model.snapshots[0]->capturedStrokes;
+    ASSERT_EQ (captured.size(), 3u);
+
+    for (const auto& stroke : captured)
+    {
+        const auto first = xOf (stroke.points.front().first), last = xOf (stroke.points.back().first);
+
+        for (const auto x : { first, (first + last) / 2, last })
+            if (x < layer.getWidth())
+                EXPECT_TRUE (changedNear (frozen, x)) << "a captured stroke at x " << x;
+    }
+
+    for (int x = 0; x < layer.getWidth(); ++x)
+    {
+        const auto within = std::any_of (captured.begin(), captured.end(), [&] (const FreehandStroke& stroke)
+        {
+            return x >= xOf (stroke.points.front().first) - 4 && x <= xOf (stroke.points.back().first) + 4;
+        });
+
+        if (! within)
+            EXPECT_FALSE (frozen[(size_t) x]) << "nothing drawn at x " << x;
+    }
+
+    // The band across its width, with its modification's arrows.
+    model.modifications.clear();
+    model.bands.clear();
+    const auto bandColumns = changedColumns (nothing, layerPicture());
+    model.layersVisible = model.snapshotsVisible = true;
+
+    for (const auto f : { 2600.0f, 3500.0f, 4800.0f })
+        EXPECT_TRUE (changedNear (bandColumns, xOf (f))) << "the band at " << f << " Hz";
+
+    EXPECT_FALSE (changedNear (bandColumns, xOf (1000.0f)));
+    EXPECT_FALSE (changedNear (bandColumns, xOf (10000.0f)));
+
+    // Each meter's bubble on the ruler below its frequency.
+    auto& bubbles = rig.editor->getBubbleLayer();
+    const auto withBubbles = bubbles.createComponentSnapshot (bubbles.getLocalBounds(), true, 1.0f);
+
+    for (auto* meter : model.measurements)
+        meter->visible = false;
+
+    model.annotationsUpdated();
+    const auto withoutBubbles = bubbles.createComponentSnapshot (bubbles.getLocalBounds(), true, 1.0f);
+    const auto bubbleColumns = changedColumns (withBubbles, withoutBubbles);
+
+    for (const auto* meter : model.measurements)
+        EXPECT_TRUE (changedNear (bubbleColumns, xOf (meter->freq) + layer.getX() - bubbles.getX())) << "the bubble at " << meter->freq << " Hz";
 }

@@ -1,5 +1,6 @@
 #include "annotation/AnnotationLayer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/PointerRobot.h"
 
 #include <gtest/gtest.h>
@@ -496,5 +497,129 @@ TEST (AnnotationLayer, PerBandStrokesFollowTheBandCount)
 
     count = 124;
     rig.layer.reconcilePerBandStrokes();
-    EXPECT_GT (stroke.points.size(), at31);
+    const auto at124 = stroke.points.size();
+    EXPECT_GT (at124, at31);
+
+    // A document put back from a time of another band count is scaled for the current one.
+    count = 31;
+    rig.layer.reconcilePerBandStrokes();
+    const auto perBandAt31 = stroke.points.size();
+    AnnotationModel savedAt31;
+    savedAt31.fromXml (*rig.model.toXml());
+    rig.model.pushUndoState();
+
+    count = 124;
+    rig.layer.reconcilePerBandStrokes();
+    const auto perBandAt124 = rig.model.strokes[0]->points.size();
+    ASSERT_GT (perBandAt124, perBandAt31);
+
+    rig.model.undo();   // back to the points made for 31 bands
+    EXPECT_EQ (rig.model.strokes[0]->points.size(), perBandAt124) << "undo";
+
+    rig.model.redo();
+    count = 31;
+    rig.layer.reconcilePerBandStrokes();
+    AnnotationModel savedAt124;
+    count = 124;
+    rig.layer.reconcilePerBandStrokes();
+    savedAt124.fromXml (*rig.model.toXml());
+    count = 31;
+    rig.layer.reconcilePerBandStrokes();
+    rig.model.fromXml (*savedAt124.toXml());   // a session saved at 124 bands
+    EXPECT_EQ (rig.model.strokes[0]->points.size(), perBandAt31) << "a restored session";
+}
+
+TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
+{
+    // Each snapshot's captured strokes are painted through a clip and a transparency layer;
+    // what shows must equal the same strokes drawn through a layer over the whole picture.
+    const auto captured = [] (std::vector<StrokePoint> points, float railSpread, bool visible = true)
+    {
+        FreehandStroke stroke;
+        stroke.points = std::move (points);
+        stroke.visible = visible;
+
+        if (railSpread > 0.0f)
+        {
+            for (const auto& [f, db] : stroke.points)
+            {
+                stroke.frozenDrUpper.push_back (db + railSpread);
+                stroke.frozenDrLower.push_back (db - 2.0f * railSpread);
+                stroke.frozenLevelEdge.push_back (db + 0.5f * railSpread);
+            }
+        }
+
+        return stroke;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<FreehandStroke>> snapshots;
+        int opacity;
+    };
+
+    const Case cases[] {
+        { "one stroke left to right, rails around it",
+          { { captured ({ { 40.0f, -40.0f }, { 300.0f, -20.0f }, { 2000.0f, -55.0f }, { 12000.0f, -30.0f } }, 12.0f) } }, 2 },
+        { "drawn right to left, no rails",
+          { { captured ({ { 9000.0f, -10.0f }, { 800.0f, -70.0f }, { 60.0f, -35.0f } }, 0.0f) } }, 0 },
+        { "two strokes apart, one hidden between them",
+          { { captured ({ { 25.0f, -80.0f }, { 70.0f, -75.0f } }, 4.0f),
+              captured ({ { 500.0f, -50.0f }, { 700.0f, -20.0f } }, 6.0f, false),
+              captured ({ { 5000.0f, -5.0f }, { 19000.0f, -12.0f } }, 4.0f) } }, 4 },
+        { "past both edges and the top",
+          { { captured ({ { 10.0f, 10.0f }, { 1000.0f, -45.0f }, { 30000.0f, 6.0f } }, 20.0f) } }, 1 },
+        { "two snapshots over each other",
+          { { captured ({ { 30.0f, -30.0f }, { 15000.0f, -30.0f } }, 8.0f) },
+            { captured ({ { 100.0f, -60.0f }, { 300.0f, -10.0f }, { 6000.0f, -60.0f } }, 10.0f) } }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LayerRig rig;
+        rig.model.layersVisible = false;
+
+        for (const auto& strokes : c.snapshots)
+        {
+            SnapshotCaptureData data;
+            data.capturedStrokes = strokes;
+            rig.model.addSnapshot (std::move (data))->opacity = c.opacity;
+        }
+
+        juce::Image painted (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType());
+        juce::Image expected (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (painted);
+            rig.layer.paintEntireComponent (g, true);
+        }
+        {
+            juce::Graphics g (expected);
+
+            for (const auto* snapshot : rig.model.snapshots)
+            {
+                g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[(size_t) c.opacity].alpha);
+                rig.layer.paintCapturedStrokes (g, *snapshot);
+                g.endTransparencyLayer();
+            }
+        }
+
+        const auto difference = comparePictures (painted, expected);
+        EXPECT_EQ (difference.pixels, 0) << c.what << " (largest step " << difference.largest << ")";
+
+        // The far end of every visible stroke is drawn, not only its first point.
+        for (const auto* snapshot : rig.model.snapshots)
+        {
+            for (const auto& stroke : snapshot->capturedStrokes)
+            {
+                const auto [f, db] = stroke.points.back();
+                const auto end = rig.at (f, db).toInt();
+
+                if (! painted.getBounds().reduced (1).contains (end))
+                    continue;
+
+                EXPECT_EQ (painted.getPixelAt (end.x, end.y).getAlpha() > 0, stroke.visible) << c.what;
+            }
+        }
+    }
 }

@@ -305,12 +305,59 @@ TEST (NotePopover, ARecordThatLeavesTheDocumentIsNeverWrittenTo)
         EXPECT_FALSE (rig.popover.isVisible()) << c.what;
         EXPECT_EQ (rig.dismissals, 0) << c.what << ": hidden by the document, not closed by the user";
 
-        // Typing now reaches nothing (AddressSanitizer would see a write into a freed record).
+        // Typing now reaches nothing (AddressSanitizer would see a write into a freed record):
+        // neither the document nor any step of its history holds the late text.
         rig.popover.getTextEditor().insertTextAtCaret ("late");
         pumpMessages (20);
 
-        for (const auto* s : rig.model.strokes)
-            EXPECT_NE (s->note, "late") << c.what;
+        EXPECT_FALSE (rig.model.toXml()->toString().contains ("late")) << c.what;
+
+        for (const auto* step : rig.model.undoStates)
+            EXPECT_FALSE (step->toString().contains ("late")) << c.what;
+
+        if (rig.model.canRedo())
+        {
+            rig.model.redo();
+            EXPECT_FALSE (rig.model.toXml()->toString().contains ("late")) << c.what << ", then redo";
+        }
+    }
+}
+
+TEST (NotePopover, ARecordPutBackWithAnotherNoteIsShownAsItIsNow)
+{
+    // Undo (or a restored session) replaces the open record with one of the same id: the field
+    // shows the note as it is now, and the next keystroke edits that, not the text it had.
+    struct Case { const char* what; std::function<void (AnnotationModel&, const juce::XmlElement& before)> putBack; };
+    const Case cases[] {
+        { "undo",               [] (AnnotationModel& m, const juce::XmlElement&) { m.undo(); } },
+        { "a restored session", [] (AnnotationModel& m, const juce::XmlElement& before) { m.fromXml (before); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PopoverRig rig;
+        auto* stroke = rig.model.addStroke ({ { 100.0f, -20.0f }, { 200.0f, -20.0f } });
+        stroke->note = "Vox";
+        const auto id = stroke->id;
+        const auto before = rig.model.toXml();
+        rig.model.pushUndoState();
+        rig.popover.showForStroke (stroke, { 400, 300 }, rig.window.getLocalBounds());
+
+        auto& field = rig.popover.getTextEditor();
+        field.moveCaretToEnd();
+        field.insertTextAtCaret (" too loud");
+        pumpMessages (20);
+        ASSERT_EQ (rig.model.strokes[0]->note, "Vox too loud") << c.what;
+
+        c.putBack (rig.model, *before);
+        ASSERT_EQ (rig.model.strokes[0]->note, "Vox") << c.what;
+        EXPECT_EQ (field.getText(), "Vox") << c.what;
+        EXPECT_TRUE (rig.popover.isShowingForStroke (id)) << c.what << ": the record is still there";
+
+        field.moveCaretToEnd();
+        field.insertTextAtCaret ("!");
+        pumpMessages (20);
+        EXPECT_EQ (rig.model.strokes[0]->note, "Vox!") << c.what;
     }
 }
 
@@ -342,5 +389,5 @@ TEST (NotePopover, AFocusCheckThatArrivesAfterThePopoverIsGoneDoesNothing)
     }
 
     pumpMessages (50);   // the check runs with the popover destroyed
-    SUCCEED();
+    EXPECT_EQ (meter->note, juce::String()) << "and writes nothing (AddressSanitizer watches the rest)";
 }

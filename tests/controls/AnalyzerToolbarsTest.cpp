@@ -302,11 +302,27 @@ TEST (AnalyzerToolbars, HelpTracksHoverOnlyWhileLit)
     robot.moveTo (bands);
     EXPECT_TRUE (rig.lastHelp.contains ("1/6 Octave (62 bands)")) << "the text names the current resolution";
 
-    // Clicking Help off while over a control ends the tip; on again shows it at once.
+    // Clicking Help off ends the tip; Help turned on (here by its shortcut, a click from the
+    // host's side) while the pointer rests on a control shows that control's tip at once.
     rig.calls.clear();
     robot.moveTo (robot.centreOf (rig.button ("Help")));
     rig.click ("Help");
     EXPECT_EQ (rig.calls.joinIntoString (", "), "hoverEnd, hoverEnd");
+
+    robot.moveTo (bands);
+    rig.calls.clear();
+    rig.button ("Help").triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.calls, juce::StringArray { "hover Bands: Band resolution" });
+
+    // A dimmed control explains nothing.
+    robot.moveTo (away);
+    rig.displayMode.bandsVisible = false;
+    rig.displayMode.notify();
+    ASSERT_FALSE (rig.button ("Bands").isEnabled());
+    rig.calls.clear();
+    robot.moveTo (bands);
+    EXPECT_FALSE (rig.calls.joinIntoString (", ").contains ("hover Bands")) << rig.calls.joinIntoString (", ");
 }
 
 TEST (AnalyzerToolbars, EveryTrackedControlHasItsHelp)
@@ -420,6 +436,47 @@ TEST (AnalyzerToolbarsInTheEditor, ADragOnBandsChangesTheParameterInOneGesture)
     EXPECT_EQ (counter.begun, 1);
     EXPECT_EQ (counter.ended, 1);
     EXPECT_EQ (counter.values, 2) << "one value per detent, inside the gesture";
+
+    parameter.removeListener (&counter);
+}
+
+TEST (AnalyzerToolbarsInTheEditor, ADimmedBandsButtonIgnoresPressDragAndScroll)
+{
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+    PointerRobot robot (editor);
+    robot.click (robot.centreOf (*editor.getToolbars().findButton ("RTA")));
+    pumpMessages (50);
+    ASSERT_FALSE (processor.displayMode.bandsVisible);
+
+    auto* bands = editor.getToolbars().findButton ("Bands");
+    auto* cog = editor.getToolbars().findCog ("Bands");
+    auto* window = editor.getToolbars().findCog ("Window");
+    ASSERT_FALSE (bands->isEnabled());
+
+    auto& parameter = parameterNamed (processor, "Band Resolution");
+    GestureCounter counter;
+    parameter.addListener (&counter);
+
+    // Another cog pinned open stays open: the dimmed button's press reaches no one.
+    robot.click (robot.centreOf (*editor.getToolbars().findButton ("Window")));
+    ASSERT_TRUE (window->isPinned());
+
+    robot.dragVertically (robot.centreOf (*bands), 30.0f);
+    robot.dragVertically (robot.centreOf (*bands), -30.0f);
+
+    for (int i = 0; i < 4; ++i)
+        robot.scroll (robot.centreOf (*bands), -0.5f);
+
+    pumpMessages (100);
+
+    EXPECT_EQ (processor.getBandResolutionIndex(), 1);
+    EXPECT_EQ (counter.values, 0);
+    EXPECT_EQ (counter.begun, 0);
+    EXPECT_FALSE (cog->isHeld());
+    EXPECT_FALSE (cog->getWheel().isVisible());
+    EXPECT_FALSE (bands->isIlluminated());
+    EXPECT_TRUE (window->isPinned());
 
     parameter.removeListener (&counter);
 }

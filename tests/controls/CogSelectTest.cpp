@@ -333,10 +333,45 @@ TEST (CogWheel, PictureOfAPinnedWheelWithItsLabel)
     CogRig rig (5, 2);
     rig.window.setOpaque (true);
     rig.cog.setLabel ("Band Resolution", CogWheel::Side::toRight);
+    const juce::Rectangle<int> area { 60, 60, 240, 100 };
+    settle();
+    ASSERT_FALSE (rig.cog.getWheel().isVisible());
+    const auto before = rig.window.createComponentSnapshot (area, true, 2.0f);
     rig.robot->click (rig.buttonCentre());
     settle();
 
-    const auto picture = rig.window.createComponentSnapshot ({ 60, 60, 240, 100 }, true, 2.0f);
+    const auto picture = rig.window.createComponentSnapshot (area, true, 2.0f);
     keepPicture (picture, "cog-wheel-pinned", true);
     EXPECT_TRUE (rig.cog.getWheel().isVisible());
+
+    // Counted in the window's coordinates, two picture pixels to one.
+    const auto count = [&] (const juce::Image& image, juce::Rectangle<int> region, auto&& test)
+    {
+        auto n = 0;
+
+        for (int y = region.getY() * 2; y < region.getBottom() * 2; ++y)
+            for (int x = region.getX() * 2; x < region.getRight() * 2; ++x)
+                n += test (image.getPixelAt (x - area.getX() * 2, y - area.getY() * 2), x / 2, y / 2) ? 1 : 0;
+
+        return n;
+    };
+
+    // The label in the lit colour, right of the wheel; nothing there before.
+    const juce::Rectangle<int> labelArea { 112 + CogWheel::radius + CogWheel::labelGap, 100, 140, 24 };
+    const auto lit = [] (juce::Colour c, int, int)
+    {
+        return c.getAlpha() > 128 && c.getRed() < 0x80 && c.getGreen() > 0xa0 && c.getBlue() > 0xc0;
+    };
+    EXPECT_GT (count (picture, labelArea, lit), 150) << "the label is drawn";
+    EXPECT_EQ (count (before, labelArea, lit), 0);
+
+    // The wheel's rim around the button, beyond the button itself.
+    const auto rim = [] (juce::Colour c, int x, int y)
+    {
+        const auto r = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom ({ 112.0f, 112.0f });
+        return r > 15.0f && r < (float) CogWheel::radius && c.getBrightness() > 0.1f;   // on the black window
+    };
+    const juce::Rectangle<int> wheelArea { 112 - CogWheel::radius, 112 - CogWheel::radius, 2 * CogWheel::radius, 2 * CogWheel::radius };
+    EXPECT_GT (count (picture, wheelArea, rim), 300) << "the wheel is drawn";
+    EXPECT_EQ (count (before, wheelArea, rim), 0);
 }

@@ -14,7 +14,7 @@ namespace
 
 TEST (FinishedEditor, SnapCapturesWhatIsShown)
 {
-    struct Case { const char* what; bool fft, bands; int meters, strokes; bool captured; };
+    struct Case { const char* what; bool fft, bands; int meters, strokes; bool captured; bool hidden = false; };
     const Case cases[] {
         { "both layers",                  true,  true,  0, 0, true },
         { "bars only",                    false, true,  0, 0, true },
@@ -22,6 +22,7 @@ TEST (FinishedEditor, SnapCapturesWhatIsShown)
         { "nothing at all",               false, false, 0, 0, false },
         { "meters with no layer shown",   false, false, 2, 0, true },
         { "a drawing with no layer shown", false, false, 0, 1, true },
+        { "no layer, every meter and drawing hidden", false, false, 2, 1, false, true },
     };
 
     for (const auto& c : cases)
@@ -33,10 +34,10 @@ TEST (FinishedEditor, SnapCapturesWhatIsShown)
         rig.processor.displayMode.notify();
 
         for (int i = 0; i < c.meters; ++i)
-            model.addMeasurement (500.0f * (float) (i + 1), {});
+            model.addMeasurement (500.0f * (float) (i + 1), {})->visible = ! c.hidden;
 
         for (int i = 0; i < c.strokes; ++i)
-            model.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } });
+            model.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } })->visible = ! c.hidden;
 
         rig.play (20);
         const auto steps = model.undoStates.size();
@@ -195,6 +196,10 @@ TEST (FinishedEditor, ExportReplacesAFileWholeOrLeavesItAlone)
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 
+    // The dialog asks before the user's choice replaces a file.
+    EXPECT_NE (QuillviewEditor::exportChooserFlags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
+    EXPECT_NE (QuillviewEditor::exportChooserFlags & juce::FileBrowserComponent::saveMode, 0);
+
     // A cancelled dialog writes nothing.
     QuillviewEditor::completeExport (small, juce::File());
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
@@ -314,8 +319,19 @@ TEST (FinishedEditor, PicturesOfBothPanelsAndASlide)
             rig.clickButton (name);
             pumpMessages (450);
             rig.play (2);
-            keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f),
-                         juce::String ("editor-") + name + "-" + juce::String (w) + "x" + juce::String (h));
+            const auto picture = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+            keepPicture (picture, juce::String ("editor-") + name + "-" + juce::String (w) + "x" + juce::String (h));
+
+            // The panel shows whole at the right edge as it paints itself: anti-aliased edges
+            // may round a step or two apart along the way. Its own edges are left out, where the
+            // toolbar's open notch and the window's resize corner lie over it.
+            auto* panel = rig.editor->getActiveSidebar();
+            ASSERT_NE (panel, nullptr);
+            EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (w - QuillviewEditor::sidebarWidth, 0, QuillviewEditor::sidebarWidth, h));
+            const auto inner = panel->getLocalBounds().reduced (12, 0).withTrimmedBottom (24);
+            const auto alone = panel->createComponentSnapshot (inner, true, 1.0f);
+            EXPECT_LE (comparePictures (alone, picture.getClippedImage (inner + panel->getPosition())).largest, 4) << name << " at " << w;
+            EXPECT_EQ (rig.editor->getSpectrumArea().getRight(), w - QuillviewEditor::sidebarWidth - 36);
         }
 
         rig.clickButton ("Snapshots");   // close
@@ -323,9 +339,148 @@ TEST (FinishedEditor, PicturesOfBothPanelsAndASlide)
     }
 
     rig.editor->setSize (900, 568);
+    pumpMessages (300);
+    const auto before = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    const auto views = rig.editor->getSpectrumArea();
     rig.clickButton ("Layers");
     EXPECT_TRUE (rig.editor->isSidebarSliding());
     rig.editor->setSidebarProgress (0.55f);   // a frame part-way through, whatever the machine's speed
-    keepPicture (rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f), "editor-mid-slide");
+    const auto midSlide = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, 1.0f);
+    keepPicture (midSlide, "editor-mid-slide");
     EXPECT_EQ (model.snapshots.size(), 3);
+
+    // The panel has come in a little over half its width; the views stand as they were.
+    auto& panel = rig.editor->getLayersPanel();
+    EXPECT_NEAR (panel.getX(), 900 - 0.55f * QuillviewEditor::sidebarWidth, 1.0f);
+    const auto visibleViews = views.withRight (juce::jmin (views.getRight(), panel.getX() - 36));
+    EXPECT_EQ (comparePictures (before.getClippedImage (visibleViews), midSlide.getClippedImage (visibleViews)).pixels, 0);
+    const auto shownPart = panel.getLocalBounds().withRight (900 - panel.getX()).reduced (12, 0).withTrimmedBottom (24);
+    const auto alone = panel.createComponentSnapshot (shownPart, true, 1.0f);
+    EXPECT_LE (comparePictures (alone, midSlide.getClippedImage (shownPart + panel.getPosition())).largest, 4);
+}
+
+TEST (FinishedEditor, ASlideFreezesTheViewsAtTheDisplaysScale)
+{
+    EditorRig rig;
+    rig.processor.displayMode.fftVisible = true;
+    rig.processor.displayMode.notify();
+    rig.play (30);
+    pumpMessages (300);
+    const auto views = rig.editor->getSpectrumArea();
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        rig.robot->moveTo ({ 10.0f, 300.0f });   // over the left toolbar: no crosshair on the display
+        pumpMessages (50);
+        const auto live = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, scale);
+        rig.clickButton ("Layers");
+        ASSERT_TRUE (rig.editor->isSidebarSliding());
+        rig.editor->setSidebarProgress (0.0f);
+        const auto frozen = rig.editor->createComponentSnapshot (rig.editor->getLocalBounds(), true, scale);
+
+        // Copied at the display's pixels, not stretched from a picture of half the size.
+        const auto area = (views.toFloat() * scale).toNearestInt();
+        const auto difference = comparePictures (live.getClippedImage (area), frozen.getClippedImage (area));
+        EXPECT_EQ (difference.pixels, 0) << "scale " << scale << ", largest step " << difference.largest;
+
+        pumpMessages (450);
+        rig.clickButton ("Layers");
+        pumpMessages (450);
+        ASSERT_FALSE (rig.editor->isSidebarSliding());
+    }
+}
+
+namespace
+{
+    struct NotificationCounter  : AnnotationModel::Listener
+    {
+        explicit NotificationCounter (AnnotationModel& m) : model (m)  { model.addListener (this); }
+        ~NotificationCounter() override                                { model.removeListener (this); }
+        void annotationsChanged() override                             { ++count; }
+
+        AnnotationModel& model;
+        int count = 0;
+    };
+}
+
+TEST (FinishedEditor, MasterEyesDeleteTheNoteAndASnapshotHeaderThroughTheWindow)
+{
+    EditorRig rig;
+    auto& model = rig.processor.annotations;
+    auto& editor = *rig.editor;
+    auto& robot = *rig.robot;
+    auto* meter = model.addMeasurement (1000.0f, "kick");
+    model.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } });
+    rig.play (20);
+    rig.clickButton ("Snap");
+    ASSERT_EQ (model.snapshots.size(), 1);
+    NotificationCounter notifications (model);
+
+    // The master eyes: a click always takes one undo step; the handler notifies only when the
+    // value changes.
+    struct Eye { const char* panel; SidebarFrame& frame; bool AnnotationModel::* flag; std::function<void (bool)>& handler; };
+    const Eye eyes[] {
+        { "Layers",    editor.getLayersPanel(),    &AnnotationModel::layersVisible,    editor.getLayersPanel().onSetLayersVisible },
+        { "Snapshots", editor.getSnapshotsPanel(), &AnnotationModel::snapshotsVisible, editor.getSnapshotsPanel().onSetSnapshotsVisible },
+    };
+
+    for (const auto& eye : eyes)
+    {
+        rig.clickButton (eye.panel);
+        pumpMessages (450);
+        ASSERT_TRUE (eye.frame.isShowing()) << eye.panel;
+
+        const auto steps = model.undoStates.size();
+        notifications.count = 0;
+        robot.click (robot.at (eye.frame, eye.frame.masterEyeBounds().getCentre().toFloat()));
+        EXPECT_FALSE (model.*eye.flag) << eye.panel;
+        EXPECT_EQ (model.undoStates.size(), steps + 1) << eye.panel;
+        EXPECT_EQ (notifications.count, 1) << eye.panel;
+
+        eye.handler (false);
+        EXPECT_EQ (model.undoStates.size(), steps + 2) << eye.panel << ": the same value again";
+        EXPECT_EQ (notifications.count, 1) << eye.panel << ": no change, no notification";
+
+        robot.click (robot.at (eye.frame, eye.frame.masterEyeBounds().getCentre().toFloat()));
+        EXPECT_TRUE (model.*eye.flag) << eye.panel;
+        EXPECT_EQ (model.undoStates.size(), steps + 3) << eye.panel;
+        EXPECT_EQ (notifications.count, 2) << eye.panel;
+    }
+
+    // A double-click on the snapshot's header selects it and opens its note.
+    auto& content = editor.getSnapshotsPanel().getContent();
+    ASSERT_FALSE (content.getEntries().empty());
+    const auto header = robot.at (content, { 40.0f, (float) content.getEntries()[0].top + 8.0f });
+    robot.press (header);
+    robot.release (header);
+    robot.press (header);
+    robot.release (header);
+    pumpMessages (30);
+    EXPECT_EQ (editor.getAnnotationLayer().getSelectedSnapshotId(), model.snapshots[0]->id);
+    EXPECT_TRUE (editor.getNotePopover().isShowingForSnapshot (model.snapshots[0]->id));
+    rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    rig.clickButton ("Snapshots");
+    pumpMessages (450);
+    ASSERT_FALSE (editor.getNotePopover().isVisible());
+
+    // The Note button opens and closes the selected meter's note; Delete takes the meter away
+    // in one undo step and closes what showed it.
+    editor.getAnnotationLayer().selectMeasurement (meter->id);
+    rig.clickButton ("Note");
+    EXPECT_TRUE (editor.getNotePopover().isShowingForMeasurement (meter->id));
+    EXPECT_EQ (editor.getNotePopover().getTextEditor().getText(), "kick");
+    rig.clickButton ("Note");
+    EXPECT_FALSE (editor.getNotePopover().isVisible());
+
+    rig.clickButton ("Note");
+    const auto steps = model.undoStates.size();
+    rig.clickButton ("Delete");
+    EXPECT_TRUE (model.measurements.isEmpty());
+    EXPECT_EQ (model.undoStates.size(), steps + 1);
+    EXPECT_FALSE (editor.getNotePopover().isVisible());
+    EXPECT_TRUE (editor.getAnnotationLayer().getSelectedMeasurementId().isNull());
+
+    model.undo();
+    ASSERT_EQ (model.measurements.size(), 1);
+    EXPECT_EQ (model.measurements[0]->note, "kick");
 }

@@ -36,7 +36,7 @@ TEST (QuillviewEditor, LaysOutTheChromeAroundTheSpectrum)
 {
     const Layout cases[] {
         { 900, 568,   { 36, 0, 28, 534 },   { 64, 534, 800, 34 },   { 64, 0, 800, 534 } },
-        { 600, 401,   { 36, 0, 28, 367 },   { 64, 367, 500, 34 },   { 64, 0, 500, 367 } },
+        { 600, 445,   { 36, 0, 28, 411 },   { 64, 411, 500, 34 },   { 64, 0, 500, 411 } },
         { 1800, 1068, { 36, 0, 28, 1034 },  { 64, 1034, 1700, 34 }, { 64, 0, 1700, 1034 } },
         { 50, 300,    { 14, 0, 0, 266 },    { 14, 266, 0, 34 },     { 14, 0, 0, 266 } },     // narrower than the strips
         { 900, 20,    { 36, 0, 28, 0 },     { 64, 0, 800, 20 },     { 64, 0, 800, 0 } },     // lower than the ruler
@@ -51,7 +51,7 @@ TEST (QuillviewEditor, LaysOutTheChromeAroundTheSpectrum)
     EXPECT_TRUE (editor.isResizable());
     ASSERT_NE (editor.getConstrainer(), nullptr);
     EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 600);
-    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 401);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 445);
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 1800);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 1068);
 
@@ -163,7 +163,7 @@ TEST (QuillviewEditor, PicturesAtThreeSizesAndDuringAResize)
         QuillviewEditor editor (processor);
         editor.getSpectrumView().stopTimer();
 
-        for (const auto& [w, h] : { std::pair { 600, 401 }, std::pair { 900, 568 }, std::pair { 1800, 1068 } })
+        for (const auto& [w, h] : { std::pair { 600, 445 }, std::pair { 900, 568 }, std::pair { 1800, 1068 } })
         {
             editor.setSize (w, h);
             editor.rebuildDomeTexture();
@@ -185,4 +185,53 @@ TEST (QuillviewEditor, PicturesAtThreeSizesAndDuringAResize)
     }
 
     processor.releaseResources();
+}
+
+TEST (QuillviewEditor, EveryControlIsReachableAtEverySizeTheWindowAllows)
+{
+    QuillviewProcessor processor;
+    auto* stroke = processor.annotations.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -30.0f } });
+    auto* meter = processor.annotations.addMeasurement (1000.0f, {});
+    processor.annotations.snapshots.add (new AnnotationSnapshot());
+    QuillviewEditor editor (processor);
+    auto& toolbars = editor.getToolbars();
+
+    const auto shownWithin = [&toolbars] (juce::Component& c)
+    {
+        for (auto* p = &c; p != &toolbars; p = p->getParentComponent())
+            if (p == nullptr || ! p->isVisible())
+                return false;
+
+        return true;
+    };
+
+    // The right toolbar is longest while a selection's options are shown: each kind in turn.
+    const std::function<void()> selections[] {
+        [] {},   // no options shown
+        [&] { toolbars.setSelectedStroke (stroke); },
+        [&] { toolbars.setSelectedStroke (nullptr); toolbars.setSelectedMeasurement (meter); },
+        [&] { toolbars.setSelectedMeasurement (nullptr); toolbars.setSelectedSnapshot (processor.annotations.snapshots[0]); },
+    };
+
+    const char* always[] { "Hold", "FFT", "RTA", "Bands", "Window", "Tilt", "Stereo", "Left", "Right", "Mid (M)", "Side (S)",
+                           "Monitoring", "Select", "Measure", "Pencil", "Snap", "Layers", "Snapshots", "Help" };
+
+    for (const auto& select : selections)
+    {
+        select();
+        const auto optionsShown = &select != &selections[0];
+        const auto options = toolbars.getAnnotationOptionsNotch().getChildren();
+
+        for (auto height = QuillviewEditor::minimumHeight; height <= QuillviewEditor::maximumHeight; height += 13)
+        {
+            editor.setSize (QuillviewEditor::minimumWidth, height);
+
+            for (const auto* name : always)
+                EXPECT_TRUE (shownWithin (*toolbars.findButton (name))) << name << " at height " << height;
+
+            for (auto* option : options)
+                if (optionsShown && option->isVisible())
+                    EXPECT_TRUE (shownWithin (*option)) << option->getName() << " at height " << height;
+        }
+    }
 }

@@ -4,6 +4,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
 #include "tests/support/MessagePump.h"
 #include "tests/support/StateBlocks.h"
 
@@ -329,6 +334,179 @@ TEST (HostedVst3, OpensItsEditorAtDefaultSizeAndOpensItAgainAfterClosing)
     }
 
     instance->releaseResources();
+}
+
+namespace
+{
+    /** What the plug-in sends its host for one parameter: values and gesture ends. */
+    struct HostCallCounter  : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override              { ++values; }
+        void parameterGestureChanged (int, bool starting) override    { (starting ? begun : ended)++; }
+        int values = 0, begun = 0, ended = 0;
+    };
+
+    /** One block of silence, processed on a thread of its own as a host's audio thread does. */
+    void processBlockOnAudioThread (juce::AudioPluginInstance& instance)
+    {
+        std::thread audio ([&instance]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            instance.processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+
+    /** A host changes a parameter as a DAW does: on its message thread (which reaches the edit
+        controller at once), then again with the next audio block, before its message loop runs. */
+    void hostChanges (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter, int index)
+    {
+        parameter.setValue ((float) index / (float) (parameter.getNumSteps() - 1));
+        processBlockOnAudioThread (instance);
+        processBlockOnAudioThread (instance);
+    }
+
+    void playSilence (juce::AudioPluginInstance& instance, int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            processBlockOnAudioThread (instance);
+            pumpMessages (10);
+        }
+    }
+
+    /** What the X server shows of a window, including the plug-in's view embedded in it. */
+    juce::Image grabWindow (juce::Component& window)
+    {
+        juce::Image picture (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr || window.getPeer() == nullptr)
+            return picture;
+
+        XSync (display, False);
+        const auto handle = (::Window) window.getPeer()->getNativeHandle();
+
+        if (auto* image = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(), (unsigned) window.getHeight(), AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < window.getHeight(); ++y)
+                for (int x = 0; x < window.getWidth(); ++x)
+                    picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000u)));
+
+            XDestroyImage (image);
+        }
+
+        XCloseDisplay (display);
+        return picture;
+    }
+
+    int pixelsThatDiffer (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        auto count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return count;
+    }
+}
+
+TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
+{
+    // The same host actions with the window closed and open: the plug-in must send the host the
+    // same values and gestures either way; with the window open, each change made by the host
+    // turns its wheel into view for a moment.
+    juce::PluginDescription description;
+    juce::MemoryBlock savedAt62Bands;
+    {
+        auto source = load (GetParam(), description);
+        ASSERT_NE (source, nullptr);
+        source->prepareToPlay (48000.0, 512);
+        hostChanges (*source, *findByName (*source, "Band Resolution"), 2);
+        playSilence (*source, 5);
+        source->getStateInformation (savedAt62Bands);
+        source->releaseResources();
+    }
+
+    struct Calls
+    {
+        int values = 0, begun = 0, ended = 0;
+        bool operator== (const Calls& o) const { return values == o.values && begun == o.begun && ended == o.ended; }
+    };
+
+    const char* names[] { "DR Window", "Spectral Tilt", "Band Resolution" };
+    const int targets[] { 5, 2, 3 };
+    Calls calls[2];
+
+    for (const auto windowOpen : { false, true })
+    {
+        auto instance = load (GetParam(), description);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+
+        HostCallCounter counters[3];
+
+        for (int i = 0; i < 3; ++i)
+            findByName (*instance, names[i])->addListener (&counters[i]);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+        if (windowOpen)
+        {
+            editor.reset (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        playSilence (*instance, 40);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto before = editor != nullptr ? grabWindow (*editor) : juce::Image();
+            hostChanges (*instance, *findByName (*instance, names[i]), targets[i]);
+            pumpMessages (120);
+
+            if (editor != nullptr)
+            {
+                // The wheel turns up beside the left toolbar, over the display's left part.
+                const juce::Rectangle<int> left { 0, 0, 300, editor->getHeight() };
+                EXPECT_GT (pixelsThatDiffer (before, grabWindow (*editor), left), 400) << names[i] << ": its wheel shows";
+                playSilence (*instance, 60);
+                EXPECT_LT (pixelsThatDiffer (before, grabWindow (*editor), left), 400) << names[i] << ": and fades out again";
+            }
+            else
+            {
+                playSilence (*instance, 60);
+            }
+
+            auto& parameter = *findByName (*instance, names[i]);
+            EXPECT_NEAR (parameter.getValue() * (float) (parameter.getNumSteps() - 1), (float) targets[i], 1.0e-3f) << names[i];
+        }
+
+        // A session whose band count differs from the current one, loaded while blocks run.
+        instance->setStateInformation (savedAt62Bands.getData(), (int) savedAt62Bands.getSize());
+        playSilence (*instance, 20);
+        EXPECT_EQ (findByName (*instance, "Band Resolution")->getCurrentValueAsText(), "1/6 Octave (62 bands)");
+
+        for (int i = 0; i < 3; ++i)
+        {
+            findByName (*instance, names[i])->removeListener (&counters[i]);
+            calls[windowOpen ? 1 : 0].values += counters[i].values;
+            calls[windowOpen ? 1 : 0].begun += counters[i].begun;
+            calls[windowOpen ? 1 : 0].ended += counters[i].ended;
+        }
+
+        editor.reset();
+        pumpMessages (50);
+        instance->releaseResources();
+    }
+
+    EXPECT_TRUE (calls[0] == calls[1]) << "window closed: " << calls[0].values << " values, " << calls[0].begun << " gestures; "
+                                        << "open: " << calls[1].values << " values, " << calls[1].begun << " gestures";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
     using namespace TestSignals;
@@ -268,13 +270,17 @@ TEST_F (ProcessorNotifications, FirstHostChangeAfterConstructionCountsAsChanged)
     EXPECT_FALSE (recorder.calls[1].bandResolution);
 }
 
-TEST_F (ProcessorNotifications, TwoHostChangesBeforeDeliveryCollapseAndKeepTheLaterResult)
+TEST_F (ProcessorNotifications, TwoHostChangesBeforeDeliveryCollapseAndStayChanged)
 {
+    // A host hands one change over twice, to the controller on its message thread and again
+    // with the next block (another thread): the repeat must not lower the flag.
     processor.parameterChanged ("drWindow", 4.0f);   // -1 -> 4: changed
-    processor.parameterChanged ("drWindow", 4.0f);   // 4 -> 4: the later result, unchanged
+    std::thread audio ([this] { processor.parameterChanged ("drWindow", 4.0f); });
+    audio.join();
+    processor.dispatchPendingParameterChanges();
     deliver();
     ASSERT_EQ (recorder.calls.size(), 1u);
-    EXPECT_FALSE (recorder.calls[0].drWindow);
+    EXPECT_TRUE (recorder.calls[0].drWindow);
 
     processor.parameterChanged ("drWindow", 3.0f);
     processor.parameterChanged ("drWindow", 5.0f);

@@ -37,8 +37,10 @@ struct PictureDifference
     int pixels = 0;
 };
 
-inline PictureDifference comparePictures (const juce::Image& a, const juce::Image& b)
+inline PictureDifference comparePictures (const juce::Image& first, const juce::Image& second)
 {
+    // A picture of an opaque component comes as RGB: compared as ARGB all the same.
+    const auto a = first.convertedToFormat (juce::Image::ARGB), b = second.convertedToFormat (juce::Image::ARGB);
     PictureDifference difference;
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
 
