@@ -481,6 +481,66 @@ TEST (AnalyzerToolbarsInTheEditor, ADimmedBandsButtonIgnoresPressDragAndScroll)
     parameter.removeListener (&counter);
 }
 
+TEST (AnalyzerToolbarsInTheEditor, MirroredValuesNeverReachTheHost)
+{
+    // The same outside changes with the window closed and open: the host must be sent the same
+    // values and gestures either way.
+    juce::MemoryBlock savedAt62Bands;
+    {
+        QuillviewProcessor source;
+        source.setBandResolutionIndex (2);
+        source.handleUpdateNowIfNeeded();
+        source.getStateInformation (savedAt62Bands);
+    }
+
+    const char* names[] { "Band Resolution", "DR Window", "Spectral Tilt" };
+
+    const auto run = [&] (bool windowOpen)
+    {
+        QuillviewProcessor processor;
+        std::unique_ptr<QuillviewEditor> editor;
+
+        if (windowOpen)
+            editor = std::make_unique<QuillviewEditor> (processor);
+
+        GestureCounter counter;
+
+        for (const auto* name : names)
+            parameterNamed (processor, name).addListener (&counter);
+
+        // Automation moves the parameters on past what the window last mirrored: the mirrors
+        // turn to the value they are given and send nothing.
+        processor.setDrWindowIndex (4);
+        processor.setTiltIndex (2);
+        processor.handleUpdateNowIfNeeded();
+        const auto before = counter.values;
+
+        if (editor != nullptr)
+        {
+            editor->getToolbars().setDrWindowIndex (1);
+            editor->getToolbars().setTiltIndex (0);
+        }
+
+        EXPECT_EQ (counter.values, before) << "a mirror wrote";
+        EXPECT_EQ (processor.getDrWindowIndex(), 4);
+
+        // A session of another band count, loaded while the parameter still says 31 bands.
+        processor.setStateInformation (savedAt62Bands.getData(), (int) savedAt62Bands.getSize());
+        pumpMessages (50);
+        EXPECT_EQ (processor.getBandResolutionIndex(), 2);
+
+        for (const auto* name : names)
+            parameterNamed (processor, name).removeListener (&counter);
+
+        return std::tuple { counter.values, counter.begun, counter.ended };
+    };
+
+    const auto closed = run (false);
+    const auto open = run (true);
+    EXPECT_EQ (open, closed) << "values " << std::get<0> (open) << " against " << std::get<0> (closed)
+                             << ", gestures " << std::get<1> (open) << " against " << std::get<1> (closed);
+}
+
 TEST (AnalyzerToolbarsInTheEditor, AHostChangeOfTheWindowShowsItsWheelBriefly)
 {
     QuillviewProcessor processor;

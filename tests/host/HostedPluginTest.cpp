@@ -474,7 +474,8 @@ TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
             {
                 // The wheel turns up beside the left toolbar, over the display's left part.
                 const juce::Rectangle<int> left { 0, 0, 300, editor->getHeight() };
-                EXPECT_GT (pixelsThatDiffer (before, grabWindow (*editor), left), 400) << names[i] << ": its wheel shows";
+                const auto shown = pixelsThatDiffer (before, grabWindow (*editor), left);
+                EXPECT_GT (shown, 400) << names[i] << ": its wheel shows";
                 playSilence (*instance, 60);
                 EXPECT_LT (pixelsThatDiffer (before, grabWindow (*editor), left), 400) << names[i] << ": and fades out again";
             }
