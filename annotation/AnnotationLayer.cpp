@@ -1174,36 +1174,73 @@ void AnnotationLayer::paintCapturedStrokes (juce::Graphics& g, const AnnotationS
     }
 }
 
-void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g) const
+void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g)
 {
-    if (! model.snapshotsVisible)
+    if (! model.snapshotsVisible || model.snapshots.isEmpty())
         return;
 
+    FrozenStrokesPicture wanted;
+    wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
+    wanted.revision = model.getRevision();
+    wanted.scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    wanted.width = getWidth();
+    wanted.height = getHeight();
+
+    if (! frozenStrokes.isFor (wanted))
+    {
+        composeFrozenStrokes (wanted);
+        frozenStrokes = std::move (wanted);
+    }
+
+    if (! frozenStrokes.image.isValid())
+        return;
+
+    // Undoing the context's scale exactly, at a whole-pixel offset: the picture is copied, not
+    // resampled.
+    if (juce::approximatelyEqual (frozenStrokes.scale, 1.0f))
+        g.drawImageAt (frozenStrokes.image, frozenStrokes.area.getX(), frozenStrokes.area.getY());
+    else
+        g.drawImageTransformed (frozenStrokes.image,
+                                juce::AffineTransform::scale (1.0f / frozenStrokes.scale)
+                                    .translated ((float) frozenStrokes.area.getX(), (float) frozenStrokes.area.getY()));
+}
+
+void AnnotationLayer::composeFrozenStrokes (FrozenStrokesPicture& picture) const
+{
+    for (const auto* snapshot : model.snapshots)
+        if (snapshot->visible)
+            picture.area = picture.area.isEmpty() ? capturedStrokesArea (*snapshot)
+                                                  : picture.area.getUnion (capturedStrokesArea (*snapshot));
+
+    picture.area = picture.area.getIntersection (getLocalBounds());
+
+    if (picture.area.isEmpty())
+        return;
+
+    picture.image = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) picture.area.getWidth() * picture.scale),
+                                 juce::roundToInt ((float) picture.area.getHeight() * picture.scale), true,
+                                 juce::SoftwareImageType());
+    juce::Graphics g (picture.image);
+    g.addTransform (juce::AffineTransform::translation ((float) -picture.area.getX(), (float) -picture.area.getY())
+                        .scaled (picture.scale));
+
+    // Each snapshot through a transparency layer of its own opacity, covering only its strokes.
     for (const auto* snapshot : model.snapshots)
     {
         if (! snapshot->visible)
             continue;
 
-        // The transparency layer covers only the captured strokes, not the whole display: this
-        // paints 30 times a second while anything dances.
         const auto area = capturedStrokesArea (*snapshot);
 
         if (area.isEmpty())
             continue;
 
         const auto index = (size_t) juce::jlimit (0, (int) AnalyzerOptions::snapshotOpacities.size() - 1, snapshot->opacity);
-        const auto opacity = AnalyzerOptions::snapshotOpacities[index].alpha;
-        const auto layered = opacity < 1.0f;
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (area);
-
-        if (layered)
-            g.beginTransparencyLayer (opacity);
-
+        g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[index].alpha);
         paintCapturedStrokes (g, *snapshot);
-
-        if (layered)
-            g.endTransparencyLayer();
+        g.endTransparencyLayer();
     }
 }
 

@@ -135,7 +135,7 @@ private:
     void paintBands (juce::Graphics&) const;
     void paintModifications (juce::Graphics&) const;
     void paintStrokes (juce::Graphics&) const;
-    void paintSnapshotStrokes (juce::Graphics&) const;
+    void paintSnapshotStrokes (juce::Graphics&);
     void paintCrosshair (juce::Graphics&) const;
     juce::Rectangle<int> crosshairBoxFor (const juce::String& text) const;
     void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
@@ -154,6 +154,28 @@ private:
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;
     bool mouseInside = false;
+
+    /** The strokes frozen in the shown snapshots, composed once into one picture that covers
+        them all (in physical pixels), and drawn again only when the document, the view or the
+        pixel scale changes: they never dance. */
+    struct FrozenStrokesPicture
+    {
+        std::array<float, 4> viewport {};
+        juce::uint64 revision = 0;
+        float scale = 0.0f;
+        int width = 0, height = 0;
+        juce::Rectangle<int> area;
+        juce::Image image;
+
+        bool isFor (const FrozenStrokesPicture& other) const
+        {
+            return revision == other.revision && juce::approximatelyEqual (scale, other.scale)
+                && width == other.width && height == other.height && viewport == other.viewport;
+        }
+    };
+
+    void composeFrozenStrokes (FrozenStrokesPicture&) const;
+    FrozenStrokesPicture frozenStrokes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationLayer)
 };

@@ -4,7 +4,9 @@
 //    the layer: polygons, lines, the crosshair read-out);
 //  - one frame of a bubble drag: the meter moves a band, the bubbles are rebuilt and painted;
 //  - one frame of a crowded layer: 20 dancing strokes of 200 points and 5 snapshots that each
-//    hold those strokes frozen (rails and polygons), every one drawn across the display.
+//    hold those strokes frozen (rails and polygons), every one drawn across the display: the
+//    live strokes alone (/0), with the snapshots (/1), and with the snapshots drawn afresh
+//    because the document changed (/2).
 
 #include "annotation/AnnotationLayer.h"
 #include "annotation/MeasurementBubbleLayer.h"
@@ -110,11 +112,24 @@ namespace
             model.addSnapshot (std::move (data))->opacity = s;
         }
 
+        // 0: the live strokes alone; 1: with the snapshots, as they stand; 2: with the snapshots,
+        // the document changed before every frame (their strokes drawn again each time).
+        const auto variant = state.range (0);
+        model.snapshotsVisible = variant != 0;
+
         juce::Image target (juce::Image::ARGB, 1700, 1034, true, juce::SoftwareImageType());
+        {
+            juce::Graphics first (target);
+            layer.paintEntireComponent (first, true);
+        }
 
         for (auto _ : state)
         {
             phase += 0.1f;
+
+            if (variant == 2)
+                model.annotationsUpdated();
+
             layer.updateStrokePolySmoothing();
             target.clear (target.getBounds());
             juce::Graphics g (target);
@@ -150,5 +165,5 @@ namespace
 
 BENCHMARK (annotationGradientBaseline)->Unit (benchmark::kMillisecond);
 BENCHMARK (strokeDanceFrame)->Unit (benchmark::kMillisecond);
-BENCHMARK (crowdedLayerFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK (crowdedLayerFrame)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (bubbleDragFrame)->Unit (benchmark::kMillisecond);
