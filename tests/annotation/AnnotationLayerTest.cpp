@@ -587,25 +587,46 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
             rig.model.addSnapshot (std::move (data))->opacity = c.opacity;
         }
 
-        juce::Image painted (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType());
-        juce::Image expected (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType());
+        const auto paintBoth = [&rig]
         {
-            juce::Graphics g (painted);
-            rig.layer.paintEntireComponent (g, true);
-        }
-        {
-            juce::Graphics g (expected);
-
-            for (const auto* snapshot : rig.model.snapshots)
+            std::pair<juce::Image, juce::Image> pictures {
+                juce::Image (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType()),
+                juce::Image (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType())
+            };
             {
-                g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[(size_t) c.opacity].alpha);
-                rig.layer.paintCapturedStrokes (g, *snapshot);
-                g.endTransparencyLayer();
+                juce::Graphics g (pictures.first);
+                rig.layer.paintEntireComponent (g, true);
             }
-        }
+            {
+                juce::Graphics g (pictures.second);
 
+                for (const auto* snapshot : rig.model.snapshots)
+                {
+                    if (! snapshot->visible)
+                        continue;
+
+                    g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[(size_t) snapshot->opacity].alpha);
+                    rig.layer.paintCapturedStrokes (g, *snapshot);
+                    g.endTransparencyLayer();
+                }
+            }
+            return pictures;
+        };
+
+        const auto [painted, expected] = paintBoth();
         const auto difference = comparePictures (painted, expected);
         EXPECT_EQ (difference.pixels, 0) << c.what << " (largest step " << difference.largest << ")";
+
+        // The picture the layer keeps of them is drawn again when the view or the document
+        // changes: a zoom, another opacity, a snapshot hidden.
+        rig.range.setFrequencyRange (40.0f, 8000.0f);
+        rig.model.setSnapshotOpacityIndex (rig.model.snapshots[0]->id, 5);
+        rig.model.snapshots.getLast()->visible = rig.model.snapshots.size() == 1;
+        rig.model.annotationsUpdated();
+        const auto [zoomed, zoomedExpected] = paintBoth();
+        EXPECT_EQ (comparePictures (zoomed, zoomedExpected).pixels, 0) << c.what << ", zoomed";
+        EXPECT_GT (comparePictures (zoomed, painted).pixels, 0) << c.what << ", zoomed";
+        rig.range.setFrequencyRange (20.0f, 20000.0f);
 
         // The far end of every visible stroke is drawn, not only its first point.
         for (const auto* snapshot : rig.model.snapshots)
