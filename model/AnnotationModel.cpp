@@ -632,15 +632,29 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
     // Looked up once per modification: a hash set keeps a state with many bands linear.
     std::unordered_set<juce::Uuid> bandIds;
 
+    // Views and caches tell records apart by id: a missing or repeated id (older or edited
+    // states) gets a fresh one.
+    std::unordered_set<juce::Uuid> idsInUse;
+    const auto uniqueId = [&idsInUse] (juce::Uuid& id)
+    {
+        if (id.isNull() || ! idsInUse.insert (id).second)
+        {
+            id = juce::Uuid();
+            idsInUse.insert (id);
+        }
+    };
+
     for (auto* child : root.getChildIterator())
     {
         if (child->hasTagName ("Measurement"))
         {
-            measurements.add (readMeasurement (*child));
+            uniqueId (measurements.add (readMeasurement (*child))->id);
         }
         else if (child->hasTagName ("Band"))
         {
-            bandIds.insert (bands.add (readBand (*child))->id);
+            auto* band = bands.add (readBand (*child));
+            uniqueId (band->id);
+            bandIds.insert (band->id);
         }
         else if (child->hasTagName ("Modification"))
         {
@@ -648,17 +662,17 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
             auto modification = readModification (*child);
 
             if (bandIds.count (modification->bandId) > 0)
-                modifications.add (std::move (modification));
+                uniqueId (modifications.add (std::move (modification))->id);
         }
         else if (child->hasTagName ("Stroke"))
         {
             if (auto stroke = readStroke (*child); stroke->points.size() >= 2)
-                strokes.add (std::move (stroke));
+                uniqueId (strokes.add (std::move (stroke))->id);
         }
         else if (child->hasTagName ("Snapshot"))
         {
             if (auto snapshot = readSnapshot (*child, fallbackOpacity))
-                snapshots.add (std::move (snapshot));
+                uniqueId (snapshots.add (std::move (snapshot))->id);
         }
     }
 

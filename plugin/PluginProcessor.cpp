@@ -434,20 +434,35 @@ void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (auto* params = root->getChildByName ("PARAMS"))
     {
-        auto tree = juce::ValueTree::fromXml (*params);
+        // Built from the two attributes each parameter has, not by ValueTree::fromXml: that
+        // decodes any attribute named "base64:…" into a buffer of whatever size its text
+        // claims, and a hostile state could make it throw or take gigabytes.
+        // Every parameter gets its saved value, or its default where the state has none (or one
+        // that is not a finite number, which would become the raw value as it is).
+        juce::ValueTree tree (parameters.state.getType());
 
-        if (tree.isValid() && tree.hasType (parameters.state.getType()))
+        for (const auto& current : parameters.state)
         {
-            // A value that is not a finite number would become a parameter's raw value as it is.
-            for (auto param : tree)
-            {
-                const auto value = param.getProperty ("value");
-                const auto* parameter = parameters.getParameter (param.getProperty ("id").toString());
+            const auto id = current.getProperty ("id").toString();
+            const auto* parameter = parameters.getParameter (id);
 
-                if (parameter != nullptr && (value.isVoid() || ! std::isfinite ((double) value)))
-                    param.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            }
+            if (parameter == nullptr)
+                continue;
 
+            auto value = std::numeric_limits<double>::quiet_NaN();
+
+            for (auto* element : params->getChildWithTagNameIterator ("PARAM"))
+                if (element->getStringAttribute ("id") == id)
+                    value = element->getDoubleAttribute ("value", value);
+
+            if (! std::isfinite (value))
+                value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+            tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
+        }
+
+        if (params->hasTagName (parameters.state.getType().toString()))
+        {
             parameters.replaceState (tree);
 
             if (mode != nullptr)

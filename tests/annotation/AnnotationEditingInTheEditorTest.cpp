@@ -220,8 +220,8 @@ TEST (AnnotationEditingInTheEditor, PicturesOfTheAnnotationLayer)
     // The live strokes from end to end.
     const auto live = changedColumns (everything, snapshotStrokesOnly);
 
-    for (const auto* stroke : model.strokes)
-        for (const auto& [f, db] : { stroke->points.front(), stroke->points[stroke->points.size() / 2], stroke->points.back() })
+    for (const auto* drawn : model.strokes)
+        for (const auto& [f, db] : { drawn->points.front(), drawn->points[drawn->points.size() / 2], drawn->points.back() })
             EXPECT_TRUE (changedNear (live, xOf (f))) << "a live stroke at " << f << " Hz";
 
     // The strokes frozen in the snapshot, whole, and nothing of the snapshot elsewhere.
@@ -229,24 +229,30 @@ TEST (AnnotationEditingInTheEditor, PicturesOfTheAnnotationLayer)
     const auto& captured = model.snapshots[0]->capturedStrokes;
     ASSERT_EQ (captured.size(), 3u);
 
-    for (const auto& stroke : captured)
+    for (const auto& frozenStroke : captured)
     {
-        const auto first = xOf (stroke.points.front().first), last = xOf (stroke.points.back().first);
+        const auto first = xOf (frozenStroke.points.front().first), last = xOf (frozenStroke.points.back().first);
 
         for (const auto x : { first, (first + last) / 2, last })
+        {
             if (x < layer.getWidth())
+            {
                 EXPECT_TRUE (changedNear (frozen, x)) << "a captured stroke at x " << x;
+            }
+        }
     }
 
     for (int x = 0; x < layer.getWidth(); ++x)
     {
-        const auto within = std::any_of (captured.begin(), captured.end(), [&] (const FreehandStroke& stroke)
+        const auto within = std::any_of (captured.begin(), captured.end(), [&] (const FreehandStroke& frozenStroke)
         {
-            return x >= xOf (stroke.points.front().first) - 4 && x <= xOf (stroke.points.back().first) + 4;
+            return x >= xOf (frozenStroke.points.front().first) - 4 && x <= xOf (frozenStroke.points.back().first) + 4;
         });
 
         if (! within)
+        {
             EXPECT_FALSE (frozen[(size_t) x]) << "nothing drawn at x " << x;
+        }
     }
 
     // The band across its width, with its modification's arrows.

@@ -230,8 +230,12 @@ TEST (QuillviewEditor, EveryControlIsReachableAtEverySizeTheWindowAllows)
                 EXPECT_TRUE (shownWithin (*toolbars.findButton (name))) << name << " at height " << height;
 
             for (auto* option : options)
+            {
                 if (optionsShown && option->isVisible())
+                {
                     EXPECT_TRUE (shownWithin (*option)) << option->getName() << " at height " << height;
+                }
+            }
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
     /** Keeps a state as a seed for the session-state fuzzer, when the test run asks for them. */
@@ -469,4 +471,62 @@ TEST (FloatArrayText, DecodesOnlyWhatTheTextHolds)
         for (size_t i = 0; i < decoded.values.size() && c.floats == 5; ++i)
             EXPECT_EQ (decoded.values[i], values[i]) << c.text;
     }
+}
+
+TEST (SessionState, SpecialAttributeNamesAndMissingOrRepeatedIdsAreHarmless)
+{
+    // A "base64:" attribute in PARAMS once went to ValueTree::fromXml, which sizes a buffer from
+    // the count its text claims: -1 threw out of setStateInformation, a billion took gigabytes.
+    for (const auto* count : { "-1", "1000000000", "12" })
+    {
+        QuillviewProcessor processor;
+        const auto text = juce::String ("<Quillview version=\"6\"><PARAMS base64:a=\"") + count + ".A\">"
+                        + "<PARAM id=\"tilt\" value=\"2\" base64:value=\"" + count + ".AAAA\"/></PARAMS></Quillview>";
+        EXPECT_NO_THROW (loadXml (processor, text)) << count;
+        EXPECT_EQ (processor.getTiltIndex(), 2) << count;
+    }
+
+    // Records without ids, or with one another's: each gets an id of its own, so nothing that
+    // tells records apart by id (the view's per-snapshot caches, selection) mixes two up.
+    const auto spectrum = [] (int n) { return FloatArrayText::encode (std::vector<float> ((size_t) n, -40.0f)); };
+    QuillviewProcessor processor;
+    loadXml (processor,
+             "<Quillview>"
+             "<Snapshot fftMagnitudes=\"" + spectrum (300) + "\"/>"
+             "<Snapshot fftMagnitudes=\"" + spectrum (5000) + "\"/>"
+             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (40) + "\"/>"
+             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (900) + "\"/>"
+             "<Measurement freq=\"100\"/><Measurement freq=\"200\" id=\"abababababababababababababababab\"/>"
+             "<Band value1=\"100\" value2=\"200\"/><Band value1=\"300\" value2=\"400\"/>"
+             "<Stroke><SP freq=\"100\" dB=\"-10\"/><SP freq=\"200\" dB=\"-10\"/></Stroke>"
+             "<Stroke><SP freq=\"300\" dB=\"-10\"/><SP freq=\"400\" dB=\"-10\"/></Stroke>"
+             "</Quillview>");
+
+    const auto& model = processor.annotations;
+    ASSERT_EQ (model.snapshots.size(), 4);
+    std::set<juce::String> ids;
+    auto records = 0;
+
+    const auto collect = [&] (const auto& list)
+    {
+        for (const auto* record : list)
+        {
+            EXPECT_FALSE (record->id.isNull());
+            ids.insert (record->id.toString());
+            ++records;
+        }
+    };
+
+    collect (model.snapshots);
+    collect (model.measurements);
+    collect (model.bands);
+    collect (model.strokes);
+    EXPECT_EQ ((int) ids.size(), records);
+    EXPECT_EQ (model.snapshots[2]->id.toString(), "abababababababababababababababab") << "the first of a repeated id keeps it";
+
+    // Saved and loaded again, the ids stay as they are now.
+    const auto saved = save (processor);
+    QuillviewProcessor reloaded;
+    load (reloaded, saved);
+    EXPECT_EQ (save (reloaded), saved);
 }
