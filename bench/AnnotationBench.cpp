@@ -23,6 +23,27 @@ namespace
             paintGradientBaseline (1800, 1068);
     }
 
+    /** One frame of a layer, painted over a cleared picture as a window would paint it. */
+    void paintFrame (juce::Component& layer, juce::Image& target)
+    {
+        target.clear (target.getBounds());
+        juce::Graphics g (target);
+        layer.paintEntireComponent (g, true);
+    }
+
+    /** Bands that rise and fall along the spectrum as the phase moves on. */
+    std::function<bool (float, float&, float&, float&, float&)> wavingBands (const float& phase)
+    {
+        return [&phase] (float f, float& level, float& activity, float& lo, float& hi)
+        {
+            level = -50.0f + 10.0f * std::sin (phase + f * 0.001f);
+            activity = 0.8f;
+            lo = level - 12.0f;
+            hi = level + 3.0f;
+            return true;
+        };
+    }
+
     void strokeDanceFrame (benchmark::State& state)
     {
         AnnotationModel model;
@@ -41,14 +62,7 @@ namespace
         }
 
         float phase = 0.0f;
-        layer.bandDanceDataAt = [&phase] (float f, float& level, float& activity, float& lo, float& hi)
-        {
-            level = -50.0f + 10.0f * std::sin (phase + f * 0.001f);
-            activity = 0.8f;
-            lo = level - 12.0f;
-            hi = level + 3.0f;
-            return true;
-        };
+        layer.bandDanceDataAt = wavingBands (phase);
 
         juce::Image target (juce::Image::ARGB, 1700, 1034, true, juce::SoftwareImageType());
 
@@ -56,9 +70,7 @@ namespace
         {
             phase += 0.1f;
             layer.updateStrokePolySmoothing();
-            target.clear (target.getBounds());
-            juce::Graphics g (target);
-            layer.paintEntireComponent (g, true);
+            paintFrame (layer, target);
         }
     }
 
@@ -82,14 +94,7 @@ namespace
         }
 
         float phase = 0.0f;
-        layer.bandDanceDataAt = [&phase] (float f, float& level, float& activity, float& lo, float& hi)
-        {
-            level = -50.0f + 10.0f * std::sin (phase + f * 0.001f);
-            activity = 0.8f;
-            lo = level - 12.0f;
-            hi = level + 3.0f;
-            return true;
-        };
+        layer.bandDanceDataAt = wavingBands (phase);
 
         for (int tick = 0; tick < 10; ++tick)
             layer.updateStrokePolySmoothing();
@@ -131,9 +136,7 @@ namespace
                 model.annotationsUpdated();
 
             layer.updateStrokePolySmoothing();
-            target.clear (target.getBounds());
-            juce::Graphics g (target);
-            layer.paintEntireComponent (g, true);
+            paintFrame (layer, target);
         }
     }
 
@@ -156,9 +159,7 @@ namespace
         {
             model.measurements[2]->freq = layer.snapFrequency (1000.0f * std::pow (2.0f, (float) (step++ % 24) / 12.0f));
             model.annotationsUpdated();
-            target.clear (target.getBounds());
-            juce::Graphics g (target);
-            layer.paintEntireComponent (g, true);
+            paintFrame (layer, target);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "tests/support/EditorRig.h"
+#include "tests/support/NotificationCounter.h"
 #include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -388,19 +389,6 @@ TEST (FinishedEditor, ASlideFreezesTheViewsAtTheDisplaysScale)
         pumpMessages (450);
         ASSERT_FALSE (rig.editor->isSidebarSliding());
     }
-}
-
-namespace
-{
-    struct NotificationCounter  : AnnotationModel::Listener
-    {
-        explicit NotificationCounter (AnnotationModel& m) : model (m)  { model.addListener (this); }
-        ~NotificationCounter() override                                { model.removeListener (this); }
-        void annotationsChanged() override                             { ++count; }
-
-        AnnotationModel& model;
-        int count = 0;
-    };
 }
 
 TEST (FinishedEditor, MasterEyesDeleteTheNoteAndASnapshotHeaderThroughTheWindow)

@@ -1,19 +1,10 @@
 #include "model/AnnotationModel.h"
+#include "tests/support/NotificationCounter.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    struct NotificationCounter  : AnnotationModel::Listener
-    {
-        explicit NotificationCounter (AnnotationModel& m) : model (m) { model.addListener (this); }
-        ~NotificationCounter() override { model.removeListener (this); }
-        void annotationsChanged() override { ++count; }
-
-        AnnotationModel& model;
-        int count = 0;
-    };
-
     SnapshotCaptureData captureWithSpectrum (int bins, float level)
     {
         SnapshotCaptureData data;
