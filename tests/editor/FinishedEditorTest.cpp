@@ -149,7 +149,14 @@ TEST (FinishedEditor, ClosingTheWindowMidSlideCancelsCleanly)
     rig.robot.reset();
     rig.editor.reset();
     pumpMessages (100);   // vertical blanks after the window is gone reach nothing
-    SUCCEED();
+
+    // A window opened again starts settled: no panel, the views shown, nothing frozen.
+    rig.reopen();
+    pumpMessages (50);
+    EXPECT_EQ (rig.editor->getActiveSidebar(), nullptr);
+    EXPECT_FALSE (rig.editor->isSidebarSliding());
+    EXPECT_TRUE (rig.editor->getSpectrumView().isVisible());
+    EXPECT_TRUE (rig.editor->getAnnotationLayer().isVisible());
 }
 
 TEST (FinishedEditor, ASourceChangeClearsTheTraceAtOnce)
