@@ -1177,7 +1177,10 @@ void AnnotationLayer::paintCapturedStrokes (juce::Graphics& g, const AnnotationS
 void AnnotationLayer::paintSnapshotStrokes (juce::Graphics& g)
 {
     if (! model.snapshotsVisible || model.snapshots.isEmpty())
+    {
+        frozenStrokes = {};   // the picture's memory goes with the last snapshot shown
         return;
+    }
 
     FrozenStrokesPicture wanted;
     wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
