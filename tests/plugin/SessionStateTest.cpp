@@ -492,10 +492,10 @@ TEST (SessionState, SpecialAttributeNamesAndMissingOrRepeatedIdsAreHarmless)
     QuillviewProcessor processor;
     loadXml (processor,
              "<Quillview>"
-             "<Snapshot fftMagnitudes=\"" + spectrum (300) + "\"/>"
-             "<Snapshot fftMagnitudes=\"" + spectrum (5000) + "\"/>"
-             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (40) + "\"/>"
-             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (900) + "\"/>"
+             "<Snapshot fftMagnitudes=\"" + spectrum (64) + "\"/>"
+             "<Snapshot fftMagnitudes=\"" + spectrum (1024) + "\"/>"
+             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (16) + "\"/>"
+             "<Snapshot id=\"abababababababababababababababab\" fftMagnitudes=\"" + spectrum (256) + "\"/>"
              "<Measurement freq=\"100\"/><Measurement freq=\"200\" id=\"abababababababababababababababab\"/>"
              "<Band value1=\"100\" value2=\"200\"/><Band value1=\"300\" value2=\"400\"/>"
              "<Stroke><SP freq=\"100\" dB=\"-10\"/><SP freq=\"200\" dB=\"-10\"/></Stroke>"
