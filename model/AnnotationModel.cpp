@@ -1,6 +1,7 @@
 #include "model/AnnotationModel.h"
 #include "model/FloatArrayText.h"
 #include "model/PointScaling.h"
+#include "plugin/ViewportRange.h"
 
 #include <unordered_set>
 
@@ -224,6 +225,21 @@ namespace
         return std::isfinite (value) && std::abs (value) <= std::numeric_limits<float>::max() ? (float) value : fallback;
     }
 
+    // What the views can draw. A frequency outside the display's 20 Hz to 20 kHz (with a hair
+    // of rounding) drops its record or point, as none can be made there; a level is held to
+    // a range far wider than any analysis gives, so the drawing's arithmetic stays finite.
+    bool isDrawableFrequency (float f)
+    {
+        return f >= ViewportRange::lowestFrequency * 0.999f && f <= ViewportRange::highestFrequency * 1.001f;
+    }
+
+    constexpr float levelLimit = 1000.0f;
+
+    float drawableLevel (float v)
+    {
+        return juce::jlimit (-levelLimit, levelLimit, v);
+    }
+
     double readTimeline (const juce::XmlElement& e)
     {
         const auto value = e.getDoubleAttribute ("timeline", -1.0);
@@ -249,6 +265,15 @@ namespace
 
         auto decoded = FloatArrayText::decode (text);
 
+        for (auto& v : decoded.values)
+        {
+            if (v != drawableLevel (v))
+            {
+                v = drawableLevel (v);
+                decoded.canonical = false;   // saved again from the values, not as it was read
+            }
+        }
+
         // Text written by this plug-in stands in for a fresh encoding, so the next saved state
         // or undo step shares it instead of making its own copy.
         if (cache != nullptr && decoded.canonical && ! decoded.values.empty())
@@ -262,11 +287,11 @@ namespace
         const auto freq = p.getDoubleAttribute ("freq", 0.0);
         const auto db = p.getDoubleAttribute ("dB", 0.0);
 
-        if (! std::isfinite ((float) freq) || ! std::isfinite ((float) db))
+        if (! std::isfinite ((float) freq) || ! std::isfinite ((float) db) || ! isDrawableFrequency ((float) freq))
             return;
 
-        points.emplace_back ((float) freq, (float) db);
-        caps.push_back (readFloat (p, "cap", (float) db));
+        points.emplace_back ((float) freq, drawableLevel ((float) db));
+        caps.push_back (drawableLevel (readFloat (p, "cap", (float) db)));
     }
 
     std::unique_ptr<FrequencyMeasurement> readMeasurement (const juce::XmlElement& e)
@@ -274,6 +299,10 @@ namespace
         auto m = std::make_unique<FrequencyMeasurement>();
         m->id = readId (e, "id");
         m->freq = readFloat (e, "freq", 1000.0f);
+
+        if (! isDrawableFrequency (m->freq))
+            return nullptr;
+
         m->note = e.getStringAttribute ("note");
         m->colour = readColour (e, "colour", "ff00c9db");
         m->timeline = readTimeline (e);
@@ -289,6 +318,17 @@ namespace
         b->type = e.getStringAttribute ("type") == "volume" ? 1 : 0;
         b->value1 = readFloat (e, "value1", 100.0f);
         b->value2 = readFloat (e, "value2", 200.0f);
+
+        if (b->type != 0)
+        {
+            b->value1 = drawableLevel (b->value1);
+            b->value2 = drawableLevel (b->value2);
+        }
+        else if (! isDrawableFrequency (b->value1) || ! isDrawableFrequency (b->value2))
+        {
+            return nullptr;
+        }
+
         b->note = e.getStringAttribute ("note");
         b->colour = readColour (e, "colour", "ff00c9db");
         b->timeline = readTimeline (e);
@@ -370,9 +410,13 @@ namespace
             {
                 CapturedMeter m;
                 m.freq = readFloat (*child, "freq", 1000.0f);
-                m.level = readFloat (*child, "level", 0.0f);
-                m.drMin = readFloat (*child, "drMin", 0.0f);
-                m.drMax = readFloat (*child, "drMax", 0.0f);
+                m.level = drawableLevel (readFloat (*child, "level", 0.0f));
+                m.drMin = drawableLevel (readFloat (*child, "drMin", 0.0f));
+                m.drMax = drawableLevel (readFloat (*child, "drMax", 0.0f));
+
+                if (! isDrawableFrequency (m.freq))
+                    continue;
+
                 m.note = child->getStringAttribute ("note");
                 m.colour = readColour (*child, "colour", "ff00c9db");
                 m.visible = child->getBoolAttribute ("visible", true);
@@ -402,7 +446,8 @@ namespace
             }
         }
 
-        const auto hasContent = ! s->fftMagnitudes.empty() || ! s->bandMagnitudes.empty() || e.getNumChildElements() > 0;
+        const auto hasContent = ! s->fftMagnitudes.empty() || ! s->bandMagnitudes.empty()
+                             || ! s->capturedMeters.empty() || ! s->capturedStrokes.empty();
         return hasContent ? std::move (s) : nullptr;
     }
 }
@@ -648,13 +693,17 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
     {
         if (child->hasTagName ("Measurement"))
         {
-            uniqueId (measurements.add (readMeasurement (*child))->id);
+            if (auto measurement = readMeasurement (*child))
+                uniqueId (measurements.add (std::move (measurement))->id);
         }
         else if (child->hasTagName ("Band"))
         {
-            auto* band = bands.add (readBand (*child));
-            uniqueId (band->id);
-            bandIds.insert (band->id);
+            if (auto read = readBand (*child))
+            {
+                auto* band = bands.add (std::move (read));
+                uniqueId (band->id);
+                bandIds.insert (band->id);
+            }
         }
         else if (child->hasTagName ("Modification"))
         {

@@ -530,3 +530,50 @@ TEST (SessionState, SpecialAttributeNamesAndMissingOrRepeatedIdsAreHarmless)
     load (reloaded, saved);
     EXPECT_EQ (save (reloaded), saved);
 }
+
+TEST (SessionState, ImpossibleValuesNeverReachTheDrawing)
+{
+    // A frequency no view can place (0, negative, beyond the display) drops its record or point;
+    // a level is held within what the drawing's arithmetic keeps finite.
+    QuillviewProcessor processor;
+    const auto huge = FloatArrayText::encode (std::vector<float> { 3.0e38f, -3.0e38f, -20.0f });
+    loadXml (processor,
+             "<Quillview>"
+             "<Measurement freq=\"0\"/><Measurement freq=\"-5\"/><Measurement freq=\"90000\"/><Measurement freq=\"440\" note=\"kept\"/>"
+             "<Band value1=\"0\" value2=\"300\"/><Band value1=\"200\" value2=\"400\" note=\"kept\"/>"
+             "<Band type=\"volume\" value1=\"-3e38\" value2=\"3e38\"/>"
+             "<Stroke><SP freq=\"0\" dB=\"-10\"/><SP freq=\"100\" dB=\"-3e38\"/><SP freq=\"200\" dB=\"-10\" cap=\"3e38\"/>"
+             "<SP freq=\"-1\" dB=\"-10\"/></Stroke>"
+             "<Snapshot><M freq=\"0\" level=\"-20\"/></Snapshot>"
+             "<Snapshot fftMagnitudes=\"" + huge + "\"><M freq=\"1000\" level=\"3e38\"/>"
+             "<S frozenDrUpper=\"" + huge + "\"><SP freq=\"100\" dB=\"-3\"/><SP freq=\"300\" dB=\"-4\"/><SP freq=\"0\" dB=\"-4\"/></S></Snapshot>"
+             "</Quillview>");
+
+    const auto& model = processor.annotations;
+    ASSERT_EQ (model.measurements.size(), 1);
+    EXPECT_EQ (model.measurements[0]->note, "kept");
+
+    ASSERT_EQ (model.bands.size(), 2);
+    EXPECT_EQ (model.bands[0]->note, "kept");
+    EXPECT_EQ (model.bands[1]->value1, -1000.0f);
+    EXPECT_EQ (model.bands[1]->value2, 1000.0f);
+
+    ASSERT_EQ (model.strokes.size(), 1);
+    EXPECT_EQ (model.strokes[0]->points, (std::vector<StrokePoint> { { 100.0f, -1000.0f }, { 200.0f, -10.0f } }));
+    EXPECT_EQ (model.strokes[0]->caps, (std::vector<float> { -1000.0f, 1000.0f }));
+
+    ASSERT_EQ (model.snapshots.size(), 1) << "a snapshot whose only meter cannot be placed holds nothing";
+    const auto& snapshot = *model.snapshots[0];
+    EXPECT_EQ (snapshot.fftMagnitudes, (std::vector<float> { 1000.0f, -1000.0f, -20.0f }));
+    ASSERT_EQ (snapshot.capturedMeters.size(), 1u);
+    EXPECT_EQ (snapshot.capturedMeters[0].level, 1000.0f);
+    ASSERT_EQ (snapshot.capturedStrokes.size(), 1u);
+    EXPECT_EQ (snapshot.capturedStrokes[0].points.size(), 2u);
+    EXPECT_EQ (snapshot.capturedStrokes[0].frozenDrUpper, (std::vector<float> { 1000.0f, -1000.0f, -20.0f }));
+
+    // What was kept saves and loads back as it is.
+    const auto saved = save (processor);
+    QuillviewProcessor reloaded;
+    load (reloaded, saved);
+    EXPECT_EQ (save (reloaded), saved);
+}
