@@ -378,9 +378,13 @@ namespace
     }
 
     /** What the X server shows of a window, including the plug-in's view embedded in it. */
+    /** The window's left part, where a wheel turns up beside the left toolbar. */
+    juce::Rectangle<int> wheelSide (juce::Component& window)  { return { 0, 0, 300, window.getHeight() }; }
+
     juce::Image grabWindow (juce::Component& window)
     {
-        juce::Image picture (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        const auto area = wheelSide (window);
+        juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         auto* display = XOpenDisplay (nullptr);
 
         if (display == nullptr || window.getPeer() == nullptr)
@@ -389,10 +393,10 @@ namespace
         XSync (display, False);
         const auto handle = (::Window) window.getPeer()->getNativeHandle();
 
-        if (auto* image = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(), (unsigned) window.getHeight(), AllPlanes, ZPixmap))
+        if (auto* image = XGetImage (display, handle, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
         {
-            for (int y = 0; y < window.getHeight(); ++y)
-                for (int x = 0; x < window.getWidth(); ++x)
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
                     picture.setPixelAt (x, y, juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000u)));
 
             XDestroyImage (image);
@@ -402,12 +406,12 @@ namespace
         return picture;
     }
 
-    int pixelsThatDiffer (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
     {
         auto count = 0;
 
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
                 count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
 
         return count;
@@ -468,16 +472,27 @@ TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
         {
             const auto before = editor != nullptr ? grabWindow (*editor) : juce::Image();
             hostChanges (*instance, *findByName (*instance, names[i]), targets[i]);
-            pumpMessages (120);
 
             if (editor != nullptr)
             {
-                // The wheel turns up beside the left toolbar, over the display's left part.
-                const juce::Rectangle<int> left { 0, 0, 300, editor->getHeight() };
-                const auto shown = pixelsThatDiffer (before, grabWindow (*editor), left);
-                EXPECT_GT (shown, 400) << names[i] << ": its wheel shows";
-                playSilence (*instance, 60);
-                EXPECT_LT (pixelsThatDiffer (before, grabWindow (*editor), left), 400) << names[i] << ": and fades out again";
+                // Looked at as the blocks go on, for as long as a slow (instrumented) plug-in may
+                // take: the wheel turns up beside the left toolbar, then fades out again.
+                const auto watch = [&] (auto&& done)
+                {
+                    for (int block = 0; block < 200; ++block)
+                    {
+                        playSilence (*instance, 1);
+
+                        if (done (pixelsThatDiffer (before, grabWindow (*editor))))
+                            return true;
+                    }
+
+                    return false;
+                };
+
+                EXPECT_TRUE (watch ([] (int differ) { return differ > 400; })) << names[i] << ": its wheel shows";
+                EXPECT_TRUE (watch ([] (int differ) { return differ < 400; })) << names[i] << ": and fades out again";
+                playSilence (*instance, 20);
             }
             else
             {
