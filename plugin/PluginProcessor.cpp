@@ -202,8 +202,8 @@ void QuillviewProcessor::setMonitoringFromGui (bool on)
 void QuillviewProcessor::parameterChanged (const juce::String& id, float newValue)
 {
     // Any thread, the audio thread included: atomics and triggerAsyncUpdate only.
-    // A host hands one change over twice (to the controller, then with the next block): the
-    // flag stays raised until the notification takes it, whatever repeats in between.
+    // A change may arrive again before the notification runs (to the controller, then with a
+    // block): the flag stays raised until the notification takes it.
     const auto track = [newValue] (std::atomic<int>& last, std::atomic<bool>& changed)
     {
         const auto index = juce::roundToInt (newValue);
@@ -434,11 +434,10 @@ void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (auto* params = root->getChildByName ("PARAMS"))
     {
-        // Built from the two attributes each parameter has, not by ValueTree::fromXml: that
-        // decodes any attribute named "base64:…" into a buffer of whatever size its text
-        // claims, and a hostile state could make it throw or take gigabytes.
-        // Every parameter gets its saved value, or its default where the state has none (or one
-        // that is not a finite number, which would become the raw value as it is).
+        // Read from each parameter's id and value alone, not by ValueTree::fromXml: that decodes
+        // any attribute named "base64:…" into a buffer of whatever size its text claims, so a
+        // hostile state could make it throw or take gigabytes. A parameter the state has no
+        // finite value for takes its default (anything else would become its raw value as is).
         juce::ValueTree tree (parameters.state.getType());
 
         for (const auto& current : parameters.state)
@@ -461,15 +460,12 @@ void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
             tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", value } }), nullptr);
         }
 
-        if (params->hasTagName (parameters.state.getType().toString()))
-        {
-            parameters.replaceState (tree);
+        parameters.replaceState (tree);
 
-            if (mode != nullptr)
-                writeChoiceIndex (ParameterIds::bandResolution,
-                                  AnalyzerOptions::bandResolutionIndexForCount (displayMode.bandCount),
-                                  numBandResolutions);
-        }
+        if (mode != nullptr)
+            writeChoiceIndex (ParameterIds::bandResolution,
+                              AnalyzerOptions::bandResolutionIndexForCount (displayMode.bandCount),
+                              numBandResolutions);
     }
     else
     {
