@@ -14,6 +14,15 @@
 
 using StrokePoint = std::pair<float, float>;   // (frequency Hz, level dB)
 
+/** How much of a record a document keeps: far beyond anything drawn by hand (a drawn stroke is
+    simplified to a few hundred points), so a saved state is read up to these bounds and the rest
+    of a record is let go. */
+namespace DocumentBounds
+{
+    inline constexpr size_t maxStrokePoints = 16384;        // per stroke, as drawn and as shown
+    inline constexpr size_t maxScaledStrokePoints = 65536;  // per stroke, shown after a finer point scale
+}
+
 struct FrequencyMeasurement
 {
     juce::Uuid id;

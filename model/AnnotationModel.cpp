@@ -267,7 +267,7 @@ namespace
 
         for (auto& v : decoded.values)
         {
-            if (v != drawableLevel (v))
+            if (! juce::exactlyEqual (v, drawableLevel (v)))
             {
                 v = drawableLevel (v);
                 decoded.canonical = false;   // saved again from the values, not as it was read
@@ -282,8 +282,12 @@ namespace
         return std::move (decoded.values);
     }
 
-    void readPoint (const juce::XmlElement& p, std::vector<StrokePoint>& points, std::vector<float>& caps)
+    void readPoint (const juce::XmlElement& p, std::vector<StrokePoint>& points, std::vector<float>& caps,
+                    size_t maxPoints = DocumentBounds::maxStrokePoints)
     {
+        if (points.size() >= maxPoints)
+            return;
+
         const auto freq = p.getDoubleAttribute ("freq", 0.0);
         const auto db = p.getDoubleAttribute ("dB", 0.0);
 
@@ -362,20 +366,25 @@ namespace
         for (auto* child : e.getChildIterator())
         {
             if (child->hasTagName ("SP"))
-                readPoint (*child, s->points, s->caps);
+                readPoint (*child, s->points, s->caps, DocumentBounds::maxScaledStrokePoints);
             else if (child->hasTagName ("SS"))
                 readPoint (*child, s->sourcePoints, s->sourceCaps);
         }
 
-        // Without a readable source (none saved, or every "SS" unreadable) the shown line is
-        // the source, so the stroke can still be rescaled.
+        // The shown line is kept as saved. Only a stroke saved without one is shown from its
+        // source; without a readable source (none saved, as when it equals the shown line) the
+        // shown line is the source, so the stroke can still be rescaled. Deriving the shown line
+        // again from a line that was already scaled would multiply its points at every load.
         if (s->sourcePoints.empty())
         {
             s->sourcePoints = s->points;
             s->sourceCaps = s->caps;
         }
+        else if (s->points.empty())
+        {
+            applyPointScale (*s, 0);
+        }
 
-        applyPointScale (*s, 0);
         return s;
     }
 
@@ -465,6 +474,9 @@ FrequencyMeasurement* AnnotationModel::addMeasurement (float freq, const juce::S
 
 FreehandStroke* AnnotationModel::addStroke (std::vector<StrokePoint> points)
 {
+    if (points.size() > DocumentBounds::maxStrokePoints)
+        points.resize (DocumentBounds::maxStrokePoints);
+
     auto* s = strokes.add (std::make_unique<FreehandStroke>());
     s->sourcePoints = points;
     s->points = std::move (points);

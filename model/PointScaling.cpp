@@ -52,7 +52,7 @@ namespace
 
     void resampleEvenly (FreehandStroke& stroke, const std::vector<WorkPoint>& work, float scale)
     {
-        const auto n = std::max (2, (int) std::lround (scale * (float) work.size()));
+        const auto n = juce::jlimit (2, (int) DocumentBounds::maxScaledStrokePoints, (int) std::lround (scale * (float) work.size()));
 
         std::vector<double> length (work.size(), 0.0);
 

@@ -1,7 +1,7 @@
 #include "plugin/SavedStateReader.h"
 
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace
 {
@@ -15,12 +15,47 @@ namespace
             || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
+    void appendUtf8 (std::string& out, juce::uint32 code)
+    {
+        if (code < 0x80)
+        {
+            out += (char) code;
+        }
+        else if (code < 0x800)
+        {
+            out += (char) (0xc0 | (code >> 6));
+            out += (char) (0x80 | (code & 0x3f));
+        }
+        else if (code < 0x10000)
+        {
+            out += (char) (0xe0 | (code >> 12));
+            out += (char) (0x80 | ((code >> 6) & 0x3f));
+            out += (char) (0x80 | (code & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (code >> 18));
+            out += (char) (0x80 | ((code >> 12) & 0x3f));
+            out += (char) (0x80 | ((code >> 6) & 0x3f));
+            out += (char) (0x80 | (code & 0x3f));
+        }
+    }
+
     /** One pass over the text with an explicit stack of open element names: no recursion, no
-        backtracking, so its cost is linear whatever the input. */
+        backtracking, so its cost is linear whatever the input.
+
+        When asked to, the same pass builds the tree. JUCE's parser appends every decoded
+        character reference to a string that grows a few bytes at a time, which makes a long
+        value full of references quadratic; here each value is decoded into one reused buffer and
+        becomes a string once, and children are linked in at their parent's end tag, not by
+        walking the sibling list for each. */
     class Scanner
     {
     public:
-        Scanner (const char* textToScan, size_t lengthToScan)  : text (textToScan), length (lengthToScan) {}
+        Scanner (const char* textToScan, size_t lengthToScan, bool buildTree)
+            : text (textToScan), length (lengthToScan), building (buildTree) {}
+
+        std::unique_ptr<juce::XmlElement> takeRoot()   { return std::move (root); }
 
         Refusal run()
         {
@@ -65,12 +100,46 @@ namespace
     private:
         static constexpr size_t npos = std::string_view::npos;
 
+        struct OpenElement
+        {
+            std::unique_ptr<juce::XmlElement> element;
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+        };
+
         const char* text;
         size_t length;
+        const bool building;
         size_t pos = 0;
         bool closedRoot = false;
         std::vector<std::string_view> open;
-        std::unordered_set<std::string_view> names;
+        std::unordered_map<std::string_view, juce::Identifier> names;
+        std::vector<OpenElement> elements;     // parallel to open, when building
+        std::unique_ptr<juce::XmlElement> root;
+        std::string decoded;   // the value being read, reused
+
+        const juce::Identifier& identifierFor (std::string_view n)
+        {
+            auto& id = names[n];
+
+            if (id.isNull())
+                id = juce::Identifier (juce::String::fromUTF8 (n.data(), (int) n.size()));
+
+            return id;
+        }
+
+        /** Links a finished element in as the last child of the innermost open one, or as the root. */
+        void finish (OpenElement finished)
+        {
+            auto& children = finished.children;
+
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                finished.element->prependChildElement (it->release());
+
+            if (elements.empty())
+                root = std::move (finished.element);
+            else
+                elements.back().children.push_back (std::move (finished.element));
+        }
 
         bool at (char c) const noexcept           { return pos < length && text[pos] == c; }
         char peek (size_t offset) const noexcept  { return pos + offset < length ? text[pos + offset] : '\0'; }
@@ -115,7 +184,7 @@ namespace
             result = std::string_view (text + start, pos - start);
 
             if (names.size() < (size_t) SavedStateReader::maxDistinctNames)
-                names.insert (result);
+                names.try_emplace (result);
             else if (names.count (result) == 0)
                 return Refusal::tooManyNames;
 
@@ -150,6 +219,14 @@ namespace
             ++pos;
             open.pop_back();
             closedRoot = open.empty();
+
+            if (building)
+            {
+                auto finished = std::move (elements.back());
+                elements.pop_back();
+                finish (std::move (finished));
+            }
+
             return Refusal::none;
         }
 
@@ -161,6 +238,11 @@ namespace
             if (const auto r = name (tag); r != Refusal::none)
                 return r;
 
+            OpenElement current;
+
+            if (building)
+                current.element = std::make_unique<juce::XmlElement> (identifierFor (tag));
+
             for (;;)
             {
                 const auto hadSpace = pos < length && isSpace (text[pos]);
@@ -170,6 +252,10 @@ namespace
                 {
                     pos += 2;
                     closedRoot = open.empty();
+
+                    if (building)
+                        finish (std::move (current));
+
                     return Refusal::none;
                 }
 
@@ -181,18 +267,23 @@ namespace
                         return Refusal::tooDeep;
 
                     open.push_back (tag);
+
+                    if (building)
+                        elements.push_back (std::move (current));
+
                     return Refusal::none;
                 }
 
                 if (! hadSpace)
                     return markupRefusalAt (pos);
 
-                if (const auto r = attribute(); r != Refusal::none)
+                if (const auto r = attribute (current.element.get()); r != Refusal::none)
                     return r;
             }
         }
 
-        Refusal attribute()
+        /** Reads one attribute, and sets it on the element when building. */
+        Refusal attribute (juce::XmlElement* element)
         {
             std::string_view attributeName;
 
@@ -211,6 +302,8 @@ namespace
                 return Refusal::malformed;
 
             const auto quote = text[pos++];
+            decoded.clear();
+            auto plainStart = pos;
 
             for (; pos < length; ++pos)
             {
@@ -218,6 +311,13 @@ namespace
 
                 if (c == quote)
                 {
+                    if (element != nullptr)
+                    {
+                        decoded.append (text + plainStart, pos - plainStart);
+                        element->setAttribute (identifierFor (attributeName),
+                                               juce::String::fromUTF8 (decoded.data(), (int) decoded.size()));
+                    }
+
                     ++pos;
                     return Refusal::none;
                 }
@@ -226,23 +326,39 @@ namespace
                     return Refusal::malformed;
 
                 if (c == '&')
-                    if (const auto r = reference(); r != Refusal::none)
+                {
+                    if (element != nullptr)
+                        decoded.append (text + plainStart, pos - plainStart);
+
+                    juce::uint32 code = 0;
+
+                    if (const auto r = reference (code); r != Refusal::none)
                         return r;
+
+                    if (element != nullptr)
+                        appendUtf8 (decoded, code);
+
+                    plainStart = pos + 1;
+                }
             }
 
             return Refusal::malformed;
         }
 
         /** At '&': one of the five named references, or &#digits; / &#xhex; naming a character
-            that can stand in text. Leaves pos on the ';'. */
-        Refusal reference()
+            that can stand in text. Gives the character and leaves pos on the ';'. */
+        Refusal reference (juce::uint32& code)
         {
-            for (const auto named : { std::string_view ("&amp;"), std::string_view ("&quot;"), std::string_view ("&apos;"),
-                                      std::string_view ("&lt;"), std::string_view ("&gt;") })
+            static constexpr std::pair<std::string_view, char> namedReferences[] {
+                { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' }, { "&lt;", '<' }, { "&gt;", '>' }
+            };
+
+            for (const auto& [named, character] : namedReferences)
             {
                 if (startsWith (named))
                 {
                     pos += named.size() - 1;
+                    code = (juce::uint32) character;
                     return Refusal::none;
                 }
             }
@@ -252,7 +368,7 @@ namespace
 
             const auto hex = peek (2) == 'x';
             auto p = pos + (hex ? 3 : 2);
-            juce::uint32 code = 0;
+            code = 0;
             int digits = 0;
 
             for (; p < length && text[p] != ';'; ++p)
@@ -325,7 +441,7 @@ SavedStateReader::Refusal SavedStateReader::check (const char* text, size_t leng
     if (! isStrictUtf8 (text, length))
         return Refusal::notUtf8;
 
-    return Scanner (text, length).run();
+    return Scanner (text, length, false).run();
 }
 
 std::unique_ptr<juce::XmlElement> SavedStateReader::read (const void* data, int sizeInBytes)
@@ -341,8 +457,13 @@ std::unique_ptr<juce::XmlElement> SavedStateReader::read (const void* data, int 
     const auto available = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) sizeInBytes - 8, stated);
     const auto length = (size_t) (std::find (text, text + available, '\0') - text);
 
-    if (length == 0 || check (text, length) != Refusal::none)
+    if (length == 0 || ! isStrictUtf8 (text, length))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    Scanner scanner (text, length, true);
+
+    if (scanner.run() != Refusal::none)
+        return {};
+
+    return scanner.takeRoot();
 }

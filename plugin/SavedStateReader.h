@@ -7,9 +7,10 @@
 
     A host's block is untrusted, and JUCE's XML reader has inputs it cannot survive: it loops
     forever on a processing instruction inside content followed by text, recurses once per level
-    of nesting until the stack overflows, and steps past the end of its buffer on cut-short UTF-8
-    and on some malformed character references. So the text is checked in one linear pass
-    first, and only the XML this plug-in writes gets through: a declaration, elements with quoted
+    of nesting until the stack overflows, steps past the end of its buffer on cut-short UTF-8
+    and on some malformed character references, and takes quadratic time over a value full of
+    character references. So the text is read here, in one linear pass that builds the tree, and
+    only the XML this plug-in writes gets through: a declaration, elements with quoted
     attributes, whitespace between them, the five named references and numeric character
     references, nesting no deeper than the format has. Anything else is refused whole.
 */
@@ -41,7 +42,7 @@ public:
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     /** Why a state's text would be refused, or Refusal::none. Linear in the text's length; the
-        text need not be terminated. */
+        text need not be terminated. read() builds the tree only from text this accepts. */
     static Refusal check (const char* text, size_t length);
 
     static bool isStrictUtf8 (const char* text, size_t length) noexcept;

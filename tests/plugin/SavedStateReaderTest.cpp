@@ -49,10 +49,22 @@ TEST (SavedStateReader, AcceptsTheXmlThisPluginWrites)
         "<Quillview><Snapshot><S><SP freq=\"100\"/></S></Snapshot><PARAMS><PARAM id=\"tilt\" value=\"1\"/></PARAMS></Quillview>",
         nested ("Q", SavedStateReader::maxDepth),
         "<Quillview note=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"/>",
+        "<Quillview note=\"a&lt;b&#233;c&amp;\"><M freq=\"1\"/><M freq=\"2\"><P x='&#x10FFFF;'/></M><B/></Quillview>",
     };
 
     for (const auto& text : accepted)
+    {
         EXPECT_EQ (check (text), Refusal::none) << text.substr (0, 200);
+
+        // The tree read is the one JUCE's parser makes of the same text: same names, values
+        // decoded the same way, children in order.
+        const auto block = wrapStateText (text);
+        const auto read = SavedStateReader::read (block.getData(), (int) block.getSize());
+        const auto parsed = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (read, nullptr) << text.substr (0, 200);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (read->isEquivalentTo (parsed.get(), false)) << read->toString() << "\n" << parsed->toString();
+    }
 }
 
 TEST (SavedStateReader, RefusesWhatJuceCannotReadSafely)

@@ -1,6 +1,8 @@
 #include "plugin/PluginProcessor.h"
 #include "model/FloatArrayText.h"
 #include "model/PointScaling.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -576,4 +578,77 @@ TEST (SessionState, ImpossibleValuesNeverReachTheDrawing)
     QuillviewProcessor reloaded;
     load (reloaded, saved);
     EXPECT_EQ (save (reloaded), saved);
+}
+
+TEST (SessionState, ReferencesInAValueCostNoMoreThanPlainText)
+{
+    // JUCE's parser grows a value a few bytes per decoded reference: quadratic time over a note
+    // full of them, and the plug-in writes one for every '<', '&' or quote in a note. Read here,
+    // such a note makes no more allocations than plain text of the same length.
+    const auto allocationsToLoad = [] (const std::string& note)
+    {
+        const auto block = wrapStateText ("<Quillview><Measurement freq=\"440\" note=\"" + note + "\"/></Quillview>");
+        QuillviewProcessor processor;
+        AllocationCounter counter;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        return counter.count();
+    };
+
+    constexpr int length = 100000;
+    std::string references, plain (length, 'x');
+
+    for (int i = 0; i < length; ++i)
+        references += "&lt;";
+
+    // The decoding buffer grows by doubling: a few dozen more; JUCE's parse makes tens of thousands.
+    const auto withReferences = allocationsToLoad (references);
+    EXPECT_LE (withReferences, allocationsToLoad (plain) + 64);
+
+    QuillviewProcessor processor;
+    const auto block = wrapStateText ("<Quillview><Measurement freq=\"440\" note=\"" + references + "\"/></Quillview>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor.annotations.measurements.size(), 1);
+    EXPECT_EQ (processor.annotations.measurements[0]->note, juce::String::repeatedString ("<", length));
+}
+
+TEST (SessionState, AStrokeKeepsItsShownLineAndStaysWithinBounds)
+{
+    // The shown line is read as saved; only a stroke saved without one is derived from its
+    // source, and never beyond the bounds a document keeps.
+    const auto points = [] (const char* tag, int count, float step)
+    {
+        std::string text;
+
+        for (int i = 0; i < count; ++i)
+            text += std::string ("<") + tag + " freq=\"" + std::to_string (100.0f + step * (float) i) + "\" dB=\"-" + std::to_string (i % 40) + "\"/>";
+
+        return text;
+    };
+
+    struct Case { const char* name; std::string children; size_t shown, source; };
+    const Case cases[] {
+        { "shown line only, scale 16",    points ("SP", 40, 1.0f),                          40, 40 },
+        { "source only, scale 16",        points ("SS", 40, 1.0f),                          640, 40 },
+        { "both, shown kept as saved",    points ("SP", 3, 50.0f) + points ("SS", 40, 1.0f), 3, 40 },
+        { "source beyond the bound",      points ("SS", 20000, 0.5f),                       DocumentBounds::maxScaledStrokePoints, DocumentBounds::maxStrokePoints },
+        { "shown beyond the bound",       points ("SP", (int) DocumentBounds::maxScaledStrokePoints + 10, 0.2f),
+                                          DocumentBounds::maxScaledStrokePoints, DocumentBounds::maxScaledStrokePoints },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        QuillviewProcessor processor;
+        const auto block = wrapStateText ("<Quillview><Stroke pointScale=\"8\">" + c.children + "</Stroke></Quillview>");
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_EQ (processor.annotations.strokes.size(), 1);
+        EXPECT_EQ (processor.annotations.strokes[0]->points.size(), c.shown);
+        EXPECT_EQ (processor.annotations.strokes[0]->sourcePoints.size(), c.source);
+
+        // Saved and loaded again, the stroke neither grows nor changes.
+        const auto saved = save (processor);
+        QuillviewProcessor reloaded;
+        load (reloaded, saved);
+        EXPECT_EQ (save (reloaded), saved);
+    }
 }
