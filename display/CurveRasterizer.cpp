@@ -169,8 +169,6 @@ namespace
 
         return { firstRow, lastRow + 1 };
     }
-
-    const bool hullInLanes = __builtin_cpu_supports ("avx2");
 }
 #endif
 
@@ -193,7 +191,7 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     numSamples = width * samplesPerPixel;
     coveredColumns = coveredRows = {};
 
-    if (numPoints < 2 || numSamples <= 0 || height <= 0 || ! (thickness > 0.0f))
+    if (numPoints < 2 || numSamples <= 0 || height <= 0 || ! (thickness > 0.0f) || ! std::isfinite (thickness))
         return;
 
     if ((int) tops.size() < numSamples)
@@ -218,6 +216,7 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
 
     firstTouched = numSamples;
     lastTouched = -1;
+    inLanes = PixelBlend::useAvx2();
     buildHull (x, y, count, thickness * 0.5f);
 
     if (lastTouched < firstTouched)
@@ -230,7 +229,7 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     for (auto column = coveredColumns.getStart(); column < coveredColumns.getEnd(); ++column)
     {
        #if QUILLVIEW_AVX2_PIXELS
-        if (hullInLanes)
+        if (inLanes)
         {
             const auto rows = coverColumnAvx2 (tops.data(), bottoms.data(), column, height, coverage.data(), width);
 
@@ -303,7 +302,7 @@ juce::Range<int> CurveRasterizer::blendRows (const juce::Image::BitmapData& pixe
         return {};
 
    #if QUILLVIEW_AVX2_PIXELS
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    const auto hasAvx2 = PixelBlend::useAvx2();
    #endif
 
     for (auto row = rows.getStart(); row < rows.getEnd(); ++row)
@@ -336,8 +335,8 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     // the length bounds s·u.y to the segment's own x range.
     const auto slope = (end.y - start.y) / (end.x - start.x);
     const auto reach = halfWidth * std::abs (u.y);
-    const auto first = juce::jmax (0, (int) std::ceil ((start.x - reach) * samples - 0.5f));
-    const auto last = juce::jmin (numSamples - 1, (int) std::floor ((end.x + reach) * samples - 0.5f));
+    const auto first = juce::jmax (0, sampleIndex (std::ceil ((start.x - reach) * samples - 0.5f)));
+    const auto last = juce::jmin (numSamples - 1, sampleIndex (std::floor ((end.x + reach) * samples - 0.5f)));
 
     if (last < first)
         return;
@@ -350,7 +349,7 @@ void CurveRasterizer::addSegment (juce::Point<float> start, juce::Point<float> e
     markTouched (first, last);
 
    #if QUILLVIEW_AVX2_PIXELS
-    if (hullInLanes)
+    if (inLanes)
         return widenBandAvx2 (t, b, first, last, start, end, slope, inverseUy, acrossPerY, halfWidth, flat);
    #endif
 
@@ -411,8 +410,8 @@ void CurveRasterizer::addConvex (const juce::Point<float>* corners, int numCorne
         if (juce::exactlyEqual (p.x, q.x))
             continue;
 
-        const auto first = juce::jmax (0, (int) std::ceil (juce::jmin (p.x, q.x) * samples - 0.5f) - 1);
-        const auto last = juce::jmin (numSamples - 1, (int) std::floor (juce::jmax (p.x, q.x) * samples - 0.5f) + 1);
+        const auto first = juce::jmax (0, sampleIndex (std::ceil (juce::jmin (p.x, q.x) * samples - 0.5f)) - 1);
+        const auto last = juce::jmin (numSamples - 1, sampleIndex (std::floor (juce::jmax (p.x, q.x) * samples - 0.5f)) + 1);
 
         if (last >= first)
             addEdge (p, q, first, last);
@@ -428,7 +427,7 @@ void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int f
     markTouched (first, last);
 
    #if QUILLVIEW_AVX2_PIXELS
-    if (hullInLanes)
+    if (inLanes)
         return widenEdgeAvx2 (t, b, first, last, p, q, slope);
    #endif
 

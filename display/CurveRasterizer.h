@@ -30,7 +30,7 @@ public:
 
     /** Blends the stroke of the polyline (x, y in the image's pixels, x strictly increasing) of
         `thickness` pixels in `colour` onto `pixels`. Points with a non-finite coordinate end
-        the curve there. */
+        the curve there; a thickness that is not finite and positive draws nothing. */
     void stroke (const juce::Image::BitmapData& pixels, const float* x, const float* y, int numPoints,
                  float thickness, juce::Colour colour);
 
@@ -57,6 +57,16 @@ private:
         lastTouched = juce::jmax (lastTouched, lastSample);
     }
 
+    /** A sample position as an index, held in float within [-1, numSamples] first: points far
+        outside the image must not overflow an int. */
+    int sampleIndex (float position) const noexcept
+    {
+        if (! (position > -1.0f))
+            return -1;
+
+        return position < (float) numSamples ? (int) position : numSamples;
+    }
+
     void coverColumn (int column);
     void clearCoverage() noexcept;
 
@@ -70,4 +80,5 @@ private:
     std::vector<juce::uint8> coverage;
     juce::Range<int> coveredColumns, coveredRows;
     juce::PixelARGB strokeColour;
+    bool inLanes = false;                      // the hull is built eight samples at a time (AVX2)
 };

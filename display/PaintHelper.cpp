@@ -1,6 +1,7 @@
 #include "display/PaintHelper.h"
 
 #include <thread>
+#include <utility>
 
 PaintHelper::PaintHelper()
     : juce::Thread ("Quillview paint helper")
@@ -48,33 +49,56 @@ void PaintHelper::forEach (int count, const std::function<void (int)>& task, con
 
     job = &task;
     numTasks = count;
+    helperError = nullptr;
+    failed.store (false, std::memory_order_relaxed);
     nextTask.store (0, std::memory_order_relaxed);
     state.store (opened, std::memory_order_release);
     wake.signal();
 
-    if (whenDone == nullptr)
-    {
-        takeTasks();
-    }
-    else
-    {
-        int handed = 0;
-        const auto handOver = [&]
-        {
-            while (handed < count && finished[(size_t) handed].load (std::memory_order_acquire))
-                whenDone (handed++);
-        };
+    // Whatever throws here, on this thread or the helper's, the call is closed before the
+    // exception goes on: the helper must never run a task of a call that has returned.
+    std::exception_ptr callerError;
 
-        for (auto i = nextTask.fetch_add (1, std::memory_order_relaxed); i < count; i = nextTask.fetch_add (1, std::memory_order_relaxed))
+    try
+    {
+        if (whenDone == nullptr)
         {
-            task (i);
-            finished[(size_t) i].store (true, std::memory_order_release);
-            handOver();
+            takeTasks (callerError);
         }
+        else
+        {
+            int handed = 0;
+            const auto handOver = [&]
+            {
+                while (handed < count && finished[(size_t) handed].load (std::memory_order_acquire)
+                        && ! failed.load (std::memory_order_acquire))
+                    whenDone (handed++);
+            };
 
-        // What is left is on the helper: handed over as it finishes.
-        for (handOver(); handed < count; handOver())
-            std::this_thread::yield();
+            for (auto i = nextTask.fetch_add (1, std::memory_order_relaxed);
+                 i < count && ! failed.load (std::memory_order_acquire);
+                 i = nextTask.fetch_add (1, std::memory_order_relaxed))
+            {
+                task (i);
+                finished[(size_t) i].store (true, std::memory_order_release);
+                handOver();
+            }
+
+            // What is left is on the helper: handed over as it finishes.
+            for (handOver(); handed < count && ! failed.load (std::memory_order_acquire); handOver())
+                std::this_thread::yield();
+        }
+    }
+    catch (...)
+    {
+        callerError = std::current_exception();
+    }
+
+    if (callerError != nullptr)
+    {
+        // No task is started after this: the helper finishes the one it has, if any.
+        failed.store (true, std::memory_order_release);
+        nextTask.store (count, std::memory_order_relaxed);
     }
 
     // Either the helper never joined, and now it cannot, or it is on its last task.
@@ -85,13 +109,31 @@ void PaintHelper::forEach (int count, const std::function<void (int)>& task, con
 
     state.store (idle, std::memory_order_relaxed);
     job = nullptr;
+
+    if (callerError != nullptr)
+        std::rethrow_exception (callerError);
+
+    if (helperError != nullptr)
+        std::rethrow_exception (std::exchange (helperError, nullptr));
 }
 
-void PaintHelper::takeTasks() noexcept
+void PaintHelper::takeTasks (std::exception_ptr& error) noexcept
 {
-    for (auto i = nextTask.fetch_add (1, std::memory_order_relaxed); i < numTasks; i = nextTask.fetch_add (1, std::memory_order_relaxed))
+    for (auto i = nextTask.fetch_add (1, std::memory_order_relaxed);
+         i < numTasks && ! failed.load (std::memory_order_acquire);
+         i = nextTask.fetch_add (1, std::memory_order_relaxed))
     {
-        (*job) (i);
+        try
+        {
+            (*job) (i);
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+            failed.store (true, std::memory_order_release);
+            return;
+        }
+
         finished[(size_t) i].store (true, std::memory_order_release);
     }
 }
@@ -107,7 +149,7 @@ void PaintHelper::run()
 
         if (state.compare_exchange_strong (expected, joined, std::memory_order_acq_rel))
         {
-            takeTasks();
+            takeTasks (helperError);
             helperDone.signal();
         }
     }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,9 @@
     over doing the tasks alone. On a machine with one core no helper is started.
 
     The tasks must not touch the same memory, and each sees everything the caller did before
-    the call; the caller sees everything the tasks did once the call returns.
+    the call; the caller sees everything the tasks did once the call returns. A task that
+    throws stops the call: no task starts after it, the call closes, and the exception goes on
+    to the caller (a task that has started always finishes).
 */
 class PaintHelper : private juce::Thread
 {
@@ -37,7 +40,10 @@ public:
 
 private:
     void run() override;
-    void takeTasks() noexcept;
+
+    /** Takes tasks until none is left or one has thrown; the first exception is kept in error
+        and stops the call. */
+    void takeTasks (std::exception_ptr& error) noexcept;
 
     enum State { idle, opened, joined, closed };
 
@@ -46,6 +52,8 @@ private:
     std::unique_ptr<std::atomic<bool>[]> finished;     // per task of the call, once it is done
     int finishedCapacity = 0;
     std::atomic<int> nextTask { 0 }, state { idle };
+    std::atomic<bool> failed { false };
+    std::exception_ptr helperError;     // written by the helper before it signals helperDone
     juce::WaitableEvent wake, helperDone;
     bool enabled = juce::SystemStats::getNumCpus() > 1;
 

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+
 #if defined (__x86_64__) && defined (__GNUC__)
  #include <immintrin.h>
  #define QUILLVIEW_AVX2_PIXELS 1
@@ -16,6 +18,24 @@
 */
 namespace PixelBlend
 {
+    /** Set by tests to run the plain C++ paths on a machine that has AVX2. */
+    inline std::atomic<bool>& scalarForced() noexcept
+    {
+        static std::atomic<bool> forced { false };
+        return forced;
+    }
+
+    /** Whether the AVX2 paths run: where the processor has it, unless the plain paths are forced. */
+    inline bool useAvx2() noexcept
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+        return hasAvx2 && ! scalarForced().load (std::memory_order_relaxed);
+       #else
+        return false;
+       #endif
+    }
+
    #if QUILLVIEW_AVX2_PIXELS
     /** Both 16-bit halves of each lane set to the lane's low half. */
     __attribute__ ((target ("avx2"), always_inline))

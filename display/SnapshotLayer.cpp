@@ -156,7 +156,13 @@ void SnapshotLayer::addTogether (const std::vector<HandDrawn>& snapshots, juce::
 
     const auto bandsEndOnLogicalPixels = juce::exactlyEqual (pictureScale, 1.0f) || juce::exactlyEqual (pictureScale, 2.0f);
 
-    if (showOn != nullptr && bandsEndOnLogicalPixels)
+    // JUCE's software renderer reads only the rows inside the clip when it copies a software
+    // image; others (Direct2D, CoreGraphics) take the whole image, rows the helper may still be
+    // writing, so there the picture is copied whole once every band is done.
+    const auto copiesOnlyTheClip = showOn != nullptr
+        && dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&showOn->getInternalContext()) != nullptr;
+
+    if (showOn != nullptr && bandsEndOnLogicalPixels && copiesOnlyTheClip)
     {
         helper.forEach (numBands, drawBand, [&] (int b)
         {
@@ -328,7 +334,7 @@ bool SnapshotLayer::blendRow (juce::uint32* src, juce::uint32* dst, int begin, i
     }
 
    #if QUILLVIEW_AVX2_PIXELS
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    const auto hasAvx2 = PixelBlend::useAvx2();
 
     if (hasAvx2)
         return blendRunAvx2 (src, dst, x, end, runAlpha) || drawn;

@@ -161,7 +161,7 @@ namespace
     void blendSpan (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
     {
        #if QUILLVIEW_AVX2_SPANS
-        static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+        const auto hasAvx2 = PixelBlend::useAvx2();
 
         if (hasAvx2)
             return blendSpanAvx2 (pixels, s, top, bottom);

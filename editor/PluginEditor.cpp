@@ -735,8 +735,14 @@ void QuillviewEditor::wireAnnotationEditing()
     {
         if (auto* stroke = selectedStroke())
         {
+            // A finer scale that would take the document past the points it keeps is undone.
+            const auto previous = *stroke;
             stroke->pointScale = i;
             applyPointScale (*stroke, processor.displayMode.bandCount);
+
+            if (model.shownStrokePoints() > DocumentBounds::maxShownStrokePoints)
+                *stroke = previous;
+
             model.annotationsUpdated();
         }
     };

@@ -19,8 +19,21 @@ using StrokePoint = std::pair<float, float>;   // (frequency Hz, level dB)
     of a record is let go. */
 namespace DocumentBounds
 {
-    inline constexpr size_t maxStrokePoints = 16384;        // per stroke, as drawn and as shown
+    inline constexpr size_t maxStrokePoints = 16384;        // per stroke, as drawn
     inline constexpr size_t maxScaledStrokePoints = 65536;  // per stroke, shown after a finer point scale
+
+    // Whole documents. A new meter keeps at least half a band of the finest resolution (1/24
+    // octave) from the others, so no more than about 240 fit the display; the editor refuses to
+    // add past these bounds, so whatever a user makes always loads back.
+    inline constexpr int maxMeters = 256;
+    inline constexpr int maxBands = 128;
+    inline constexpr int maxModifications = 512;
+    inline constexpr int maxStrokes = 256;
+    inline constexpr int maxSnapshots = 128;
+
+    // Points shown by all live strokes together, and by one snapshot's captured strokes: what
+    // every paint of the display draws.
+    inline constexpr size_t maxShownStrokePoints = 65536;
 }
 
 struct FrequencyMeasurement

@@ -412,11 +412,15 @@ namespace
         s->fftMagnitudes = readArray (e, "fftMagnitudes", &s->encodedFft);
         s->bandMagnitudes = readArray (e, "bandMagnitudes", &s->encodedBands);
         s->bandDrMin = readArray (e, "bandDrMin", &s->encodedDrMin);
+        size_t capturedPoints = 0;
 
         for (auto* child : e.getChildIterator())
         {
             if (child->hasTagName ("M"))
             {
+                if ((int) s->capturedMeters.size() >= DocumentBounds::maxMeters)
+                    continue;
+
                 CapturedMeter m;
                 m.freq = readFloat (*child, "freq", 1000.0f);
                 m.level = drawableLevel (readFloat (*child, "level", 0.0f));
@@ -441,10 +445,12 @@ namespace
                 stroke.completed = true;
 
                 for (auto* point : child->getChildWithTagNameIterator ("SP"))
-                    readPoint (*point, stroke.points, stroke.caps);
+                    readPoint (*point, stroke.points, stroke.caps, DocumentBounds::maxScaledStrokePoints);
 
-                if (stroke.points.size() < 2)
+                if (stroke.points.size() < 2 || capturedPoints + stroke.points.size() > DocumentBounds::maxShownStrokePoints)
                     continue;
+
+                capturedPoints += stroke.points.size();
 
                 stroke.sourcePoints = stroke.points;
                 stroke.sourceCaps = stroke.caps;
@@ -462,8 +468,21 @@ namespace
 }
 
 //==============================================================================
+size_t AnnotationModel::shownStrokePoints() const
+{
+    size_t total = 0;
+
+    for (const auto* s : strokes)
+        total += s->points.size();
+
+    return total;
+}
+
 FrequencyMeasurement* AnnotationModel::addMeasurement (float freq, const juce::String& note)
 {
+    if (measurements.size() >= DocumentBounds::maxMeters)
+        return nullptr;
+
     auto* m = measurements.add (std::make_unique<FrequencyMeasurement>());
     m->freq = freq;
     m->note = note;
@@ -477,6 +496,9 @@ FreehandStroke* AnnotationModel::addStroke (std::vector<StrokePoint> points)
     if (points.size() > DocumentBounds::maxStrokePoints)
         points.resize (DocumentBounds::maxStrokePoints);
 
+    if (strokes.size() >= DocumentBounds::maxStrokes || shownStrokePoints() + points.size() > DocumentBounds::maxShownStrokePoints)
+        return nullptr;
+
     auto* s = strokes.add (std::make_unique<FreehandStroke>());
     s->sourcePoints = points;
     s->points = std::move (points);
@@ -487,6 +509,9 @@ FreehandStroke* AnnotationModel::addStroke (std::vector<StrokePoint> points)
 
 AnnotationSnapshot* AnnotationModel::addSnapshot (SnapshotCaptureData data)
 {
+    if (snapshots.size() >= DocumentBounds::maxSnapshots)
+        return nullptr;
+
     auto* s = snapshots.add (std::make_unique<AnnotationSnapshot>());
     s->fftMagnitudes = std::move (data.fftMagnitudes);
     s->bandMagnitudes = std::move (data.bandMagnitudes);
@@ -703,13 +728,20 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
 
     for (auto* child : root.getChildIterator())
     {
+        // Records past the document's bounds are let go; everything before them is kept.
         if (child->hasTagName ("Measurement"))
         {
+            if (measurements.size() >= DocumentBounds::maxMeters)
+                continue;
+
             if (auto measurement = readMeasurement (*child))
                 uniqueId (measurements.add (std::move (measurement))->id);
         }
         else if (child->hasTagName ("Band"))
         {
+            if (bands.size() >= DocumentBounds::maxBands)
+                continue;
+
             if (auto read = readBand (*child))
             {
                 auto* band = bands.add (std::move (read));
@@ -719,6 +751,9 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
         }
         else if (child->hasTagName ("Modification"))
         {
+            if (modifications.size() >= DocumentBounds::maxModifications)
+                continue;
+
             // Bands precede their modifications in a written state; an orphan is dropped.
             auto modification = readModification (*child);
 
@@ -727,11 +762,18 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
         }
         else if (child->hasTagName ("Stroke"))
         {
-            if (auto stroke = readStroke (*child); stroke->points.size() >= 2)
+            if (strokes.size() >= DocumentBounds::maxStrokes)
+                continue;
+
+            if (auto stroke = readStroke (*child); stroke->points.size() >= 2
+                                                   && shownStrokePoints() + stroke->points.size() <= DocumentBounds::maxShownStrokePoints)
                 uniqueId (strokes.add (std::move (stroke))->id);
         }
         else if (child->hasTagName ("Snapshot"))
         {
+            if (snapshots.size() >= DocumentBounds::maxSnapshots)
+                continue;
+
             if (auto snapshot = readSnapshot (*child, fallbackOpacity))
                 uniqueId (snapshots.add (std::move (snapshot))->id);
         }

@@ -22,6 +22,8 @@ public:
     static constexpr int maxUndoStates = 100;
     static constexpr int stateVersion = 6;
 
+    /** These add a record and return it, or return null when the document already holds as
+        many as it keeps (see DocumentBounds). */
     FrequencyMeasurement* addMeasurement (float freq, const juce::String& note);
     FreehandStroke* addStroke (std::vector<StrokePoint> points);
     AnnotationSnapshot* addSnapshot (SnapshotCaptureData data);
@@ -34,6 +36,9 @@ public:
 
     void setSnapshotOpacityIndex (const juce::Uuid& id, int index);
     void setSnapshotColour (const juce::Uuid& id, juce::Colour colour);
+
+    /** The points all live strokes show together. */
+    size_t shownStrokePoints() const;
 
     void annotationsUpdated()  { notifyListeners(); }
     void notifyListeners();

@@ -15,6 +15,8 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # No input may take more than 2 s, and no single allocation may exceed 64 MB.
 exec "$fuzzer" "$work" "$root/tests/fixtures/state-corpus" "$root/tests/fixtures/state-regressions" \
      -seed=1 -runs="$runs" -timeout=2 -malloc_limit_mb=64 -max_len=65536 \

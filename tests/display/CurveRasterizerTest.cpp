@@ -1,11 +1,15 @@
 #include "display/CurveRasterizer.h"
 
+#include "tests/support/PixelPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+
+using CurveRasterizing = EitherPixelPath;
 
 namespace
 {
@@ -144,7 +148,7 @@ juce::Image trueCoverage (const Polyline& p, int width, int height, float thickn
     return result;
 }
 
-TEST (CurveRasterizer, StrokesCurvesAsJuceDoesWithinAFewLevels)
+TEST_P (CurveRasterizing, StrokesCurvesAsJuceDoesWithinAFewLevels)
 {
     // Opaque white, so a difference of coverage shows whole: in the view the stroke is drawn at
     // 45 % and then seen through the snapshot's opacity, which shrinks every difference further.
@@ -165,7 +169,7 @@ TEST (CurveRasterizer, StrokesCurvesAsJuceDoesWithinAFewLevels)
     }
 }
 
-TEST (CurveRasterizer, CoversEachPixelByTheStrokesArea)
+TEST_P (CurveRasterizing, CoversEachPixelByTheStrokesArea)
 {
     // Against the area of the stroke in each pixel, for curves without sharp spikes. (At a spike
     // JUCE's own outline differs: where the inner edges of a narrow V do not meet within their
@@ -197,7 +201,7 @@ TEST (CurveRasterizer, CoversEachPixelByTheStrokesArea)
     }
 }
 
-TEST (CurveRasterizer, DrawsNothingOutsideThePictureAndStopsAtTheFirstGap)
+TEST_P (CurveRasterizing, DrawsNothingOutsideThePictureAndStopsAtTheFirstGap)
 {
     CurveRasterizer rasterizer;
     const float x[] { -50.0f, -20.0f, 10.0f, 20.0f, 30.0f, 40.0f };
@@ -218,3 +222,37 @@ TEST (CurveRasterizer, DrawsNothingOutsideThePictureAndStopsAtTheFirstGap)
     rasterizer.stroke (juce::Image::BitmapData (tiny, juce::Image::BitmapData::readWrite), x, y, 6, 1.5f, juce::Colours::white);
     EXPECT_EQ (tiny.getPixelAt (0, 0).getAlpha(), 0);
 }
+
+TEST_P (CurveRasterizing, PointsFarOutsideAndImpossibleWidthsAreSafe)
+{
+    // Coordinates beyond the range of an int are held in float before they become sample
+    // indices, so a segment reaching far past the picture still draws its visible part; a
+    // width that is not finite and positive draws nothing.
+    CurveRasterizer rasterizer;
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* name; float x0, x1, thickness; bool drawn; };
+    const Case cases[] {
+        { "ends far right",         10.0f,     3.0e8f,  1.5f,  true },
+        { "starts far left",        -3.0e9f,   30.0f,   1.5f,  true },
+        { "both ends far out",      -1.0e12f,  1.0e12f, 1.5f,  true },
+        { "infinite width",         0.0f,      40.0f,   inf,   false },
+        { "not-a-number width",     0.0f,      40.0f,   std::numeric_limits<float>::quiet_NaN(), false },
+        { "negative width",         0.0f,      40.0f,   -2.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const float x[] { c.x0, c.x1 };
+        const float y[] { 10.0f, 10.0f };
+        juce::Image image (juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
+        rasterizer.stroke (juce::Image::BitmapData (image, juce::Image::BitmapData::readWrite), x, y, 2, c.thickness, juce::Colours::white);
+
+        const auto inStroke = std::max (0, (int) std::max (c.x0, 0.0f)) + 5;
+        EXPECT_EQ (image.getPixelAt (inStroke, 10).getAlpha(), c.drawn ? 190 : 0);
+        EXPECT_EQ (image.getPixelAt (inStroke, 3).getAlpha(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, CurveRasterizing, testing::Bool(), pixelPathName);

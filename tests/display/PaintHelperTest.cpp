@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -88,5 +90,65 @@ TEST (PaintHelper, HandsEachFinishedTaskOverInOrderOnTheCallingThread)
 
         ASSERT_EQ (handed, count) << "call " << call;
         ASSERT_TRUE (inOrder && onCaller && wasDone) << "call " << call;
+    }
+}
+
+TEST (PaintHelper, ATaskThatThrowsClosesTheCallBeforeTheExceptionGoesOn)
+{
+    // Whichever thread a task throws on (and a hand-over throwing on the caller), the exception
+    // reaches the caller only once the call is closed: no task runs after it, and the next call
+    // works as before. The helper is caught by slow tasks, retried until it has taken one.
+    enum class Thrower { caller, helper, handOver };
+
+    for (const auto thrower : { Thrower::caller, Thrower::helper, Thrower::handOver })
+    {
+        PaintHelper helper;
+        const auto callerThread = std::this_thread::get_id();
+        std::atomic<int> started { 0 };
+        bool thrown = false;
+
+        for (int attempt = 0; attempt < 200 && ! thrown; ++attempt)
+        {
+            started = 0;
+            const auto count = 64;
+            std::vector<int> scratch ((size_t) count, 0);
+
+            const auto task = [&] (int i)
+            {
+                ++started;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                const auto onHelper = std::this_thread::get_id() != callerThread;
+
+                if ((thrower == Thrower::caller && ! onHelper && i > 2) || (thrower == Thrower::helper && onHelper))
+                    throw std::runtime_error ("task");
+
+                scratch[(size_t) i] = i;
+            };
+
+            try
+            {
+                if (thrower == Thrower::handOver)
+                    helper.forEach (count, task, [] (int i) { if (i == 5) throw std::runtime_error ("hand-over"); });
+                else
+                    helper.forEach (count, task);
+            }
+            catch (const std::runtime_error&)
+            {
+                thrown = true;
+            }
+
+            const auto startedWhenReturned = started.load();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            EXPECT_EQ (started.load(), startedWhenReturned) << "a task ran after the call had returned";
+            EXPECT_LT (startedWhenReturned, count + 1);
+        }
+
+        EXPECT_TRUE (thrown) << (int) thrower;
+
+        std::vector<int> output (40, 0);
+        helper.forEach (40, [&] (int i) { output[(size_t) i] = i + 1; });
+
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ (output[(size_t) i], i + 1);
     }
 }

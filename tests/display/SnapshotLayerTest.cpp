@@ -2,7 +2,11 @@
 #include "plugin/AnalyzerOptions.h"
 #include "tests/support/Pictures.h"
 
+#include "tests/support/PixelPaths.h"
+
 #include <gtest/gtest.h>
+
+using SnapshotLayering = EitherPixelPath;
 
 namespace
 {
@@ -25,7 +29,7 @@ namespace
     }
 }
 
-TEST (SnapshotLayer, BlendsExactlyAsATransparencyLayerAndLeavesTheLayerClear)
+TEST_P (SnapshotLayering, BlendsExactlyAsATransparencyLayerAndLeavesTheLayerClear)
 {
     constexpr int w = 53, h = 31;    // not a multiple of the eight pixels passed over at once
     const auto background = randomLayer (w, h, 1);
@@ -60,3 +64,5 @@ TEST (SnapshotLayer, BlendsExactlyAsATransparencyLayerAndLeavesTheLayerClear)
     layer.setPixelAt (w - 1, 7, juce::Colours::red);
     EXPECT_EQ (SnapshotLayer::blendAndClear (layer, target, 0.5f), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, SnapshotLayering, testing::Bool(), pixelPathName);

@@ -1,10 +1,14 @@
 #include "display/SolidRectFill.h"
 
+#include "tests/support/PixelPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-TEST (SolidRectFill, FillsToTheBitAsJuceFillsARectangle)
+using SolidRectFilling = EitherPixelPath;
+
+TEST_P (SolidRectFilling, FillsToTheBitAsJuceFillsARectangle)
 {
     // Over a busy background, at the display scales the view meets: whole and fractional edges,
     // rectangles thinner than a pixel either way, partly or wholly outside the picture, and
@@ -53,7 +57,7 @@ TEST (SolidRectFill, FillsToTheBitAsJuceFillsARectangle)
     }
 }
 
-TEST (SolidRectFill, QueuedRectanglesFilledBandByBandMatchFillingThemInTurn)
+TEST_P (SolidRectFilling, QueuedRectanglesFilledBandByBandMatchFillingThemInTurn)
 {
     // Overlapping translucent rectangles, where the order of the blends shows in every pixel:
     // bands of any height, and a band beyond the picture, leave the same pixels as filling the
@@ -109,3 +113,5 @@ TEST (SolidRectFill, QueuedRectanglesFilledBandByBandMatchFillingThemInTurn)
                     << "scale " << scale << " at " << x << "," << y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, SolidRectFilling, testing::Bool(), pixelPathName);

@@ -174,9 +174,10 @@ TEST (SavedStateReader, EveryInputTheFuzzerFlaggedStaysHarmless)
     }
 }
 
-TEST (SavedStateReader, ALargeDocumentSavesInOrderAndLoadsBack)
+TEST (SavedStateReader, ALargeDocumentSavesInOrderAndLoadsBackWithinItsBounds)
 {
-    // Thousands of children per element: saving builds them in order in linear time.
+    // Thousands of children per element: saving builds them in order in linear time, and loading
+    // keeps records in order up to the document's bounds.
     QuillviewProcessor original;
 
     for (int i = 0; i < 20000; ++i)
@@ -195,12 +196,66 @@ TEST (SavedStateReader, ALargeDocumentSavesInOrderAndLoadsBack)
     QuillviewProcessor restored;
     restored.setStateInformation (first.getData(), (int) first.getSize());
 
-    ASSERT_EQ (restored.annotations.measurements.size(), 20000);
+    ASSERT_EQ (restored.annotations.measurements.size(), DocumentBounds::maxMeters);
 
-    for (int i = 0; i < 20000; i += 997)
+    for (int i = 0; i < DocumentBounds::maxMeters; i += 97)
         EXPECT_EQ (restored.annotations.measurements[i]->freq, (float) (20 + i));
 
     ASSERT_EQ (restored.annotations.strokes.size(), 1);
     EXPECT_EQ (restored.annotations.strokes[0]->points, points);
-    EXPECT_EQ (save (restored), first);
+
+    // What was kept saves and loads back unchanged.
+    const auto second = save (restored);
+    QuillviewProcessor again;
+    again.setStateInformation (second.getData(), (int) second.getSize());
+    EXPECT_EQ (save (again), second);
+}
+
+TEST (SavedStateReader, EveryKindOfRecordIsKeptUpToItsBound)
+{
+    // A state past every bound keeps the first records of each kind, and the editor's ways of
+    // adding refuse past the same bounds, so whatever a user made loads back whole.
+    std::string text = "<Quillview>";
+    const auto repeat = [&text] (int count, const std::string& element) { for (int i = 0; i < count; ++i) text += element; };
+    const std::string twoPoints = "<SP freq=\"100\" dB=\"-10\"/><SP freq=\"200\" dB=\"-10\"/>";
+
+    repeat (DocumentBounds::maxMeters + 5, "<Measurement freq=\"440\"/>");
+    repeat (DocumentBounds::maxBands + 5, "<Band id=\"{00000000-0000-0000-0000-000000000001}\" value1=\"100\" value2=\"200\"/>");
+    repeat (DocumentBounds::maxModifications + 5, "<Modification bandId=\"{00000000-0000-0000-0000-000000000001}\" delta=\"1\"/>");
+    repeat (DocumentBounds::maxStrokes + 5, "<Stroke>" + twoPoints + "</Stroke>");
+    repeat (DocumentBounds::maxSnapshots + 5, "<Snapshot><M freq=\"1000\"/></Snapshot>");
+    text += "</Quillview>";
+
+    QuillviewProcessor processor;
+    const auto block = wrapStateText (text);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    auto& model = processor.annotations;
+    EXPECT_EQ (model.measurements.size(), DocumentBounds::maxMeters);
+    EXPECT_EQ (model.bands.size(), DocumentBounds::maxBands);
+    EXPECT_EQ (model.modifications.size(), DocumentBounds::maxModifications);
+    EXPECT_EQ (model.strokes.size(), DocumentBounds::maxStrokes);
+    EXPECT_EQ (model.snapshots.size(), DocumentBounds::maxSnapshots);
+
+    EXPECT_EQ (model.addMeasurement (1000.0f, {}), nullptr);
+    EXPECT_EQ (model.addStroke ({ { 100.0f, -10.0f }, { 200.0f, -10.0f } }), nullptr);
+    EXPECT_EQ (model.addSnapshot ({}), nullptr);
+    EXPECT_EQ (model.measurements.size(), DocumentBounds::maxMeters);
+
+    // Live strokes share one budget of shown points; a stroke that would pass it is let go.
+    QuillviewProcessor dense;
+    std::string strokes = "<Quillview>";
+    std::string half;
+
+    for (size_t i = 0; i < DocumentBounds::maxShownStrokePoints / 2; ++i)
+        half += "<SP freq=\"" + std::to_string (100 + i % 1000) + "\" dB=\"-10\"/>";
+
+    for (int i = 0; i < 3; ++i)
+        strokes += "<Stroke>" + half + "</Stroke>";
+
+    const auto denseBlock = wrapStateText (strokes + "</Quillview>");
+    dense.setStateInformation (denseBlock.getData(), (int) denseBlock.getSize());
+    EXPECT_EQ (dense.annotations.strokes.size(), 2);
+    EXPECT_EQ (dense.annotations.shownStrokePoints(), DocumentBounds::maxShownStrokePoints);
+    EXPECT_EQ (dense.annotations.addStroke ({ { 100.0f, -10.0f }, { 200.0f, -10.0f } }), nullptr);
 }
