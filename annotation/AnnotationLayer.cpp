@@ -958,7 +958,8 @@ void AnnotationLayer::paintBands (juce::Graphics& g) const
 
         if (band->note.isNotEmpty())
         {
-            const auto text = band->note.length() > 24 ? band->note.substring (0, 24) + "..." : band->note;
+            const auto start = band->note.substring (0, 25);   // never measures the whole note
+            const auto text = start.length() > 24 ? start.substring (0, 24) + "..." : start;
 
             if (volume)
                 paintLabel (g, text, { 12, (int) ((lo + hi) / 2.0f - 7.0f), 160, 14 }, juce::Justification::centredLeft);

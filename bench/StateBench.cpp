@@ -1,6 +1,7 @@
-// Loading and saving a large valid session state (100 000 meters, about 6 MB), each against
-// JUCE parsing the same text in the same run; and how long the worst hostile inputs of each
-// kind take to be refused.
+// Loading and saving a large valid session state that is kept whole (every meter and stroke a
+// document keeps, and snapshots with full spectra: about 6 MB), each against JUCE parsing the
+// same text in the same run; and how long the worst hostile inputs of each kind take to be
+// refused.
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedStateReader.h"
@@ -10,17 +11,37 @@
 
 namespace
 {
-    constexpr int numMeters = 100000;
-
     juce::MemoryBlock largeState()
     {
         QuillviewProcessor processor;
+        auto& model = processor.annotations;
 
-        for (int i = 0; i < numMeters; ++i)
+        for (int i = 0; i < DocumentBounds::maxMeters; ++i)
+            model.addMeasurement (20.0f * std::pow (1000.0f, (float) i / DocumentBounds::maxMeters), "meter " + juce::String (i));
+
+        const auto pointsPerStroke = (int) DocumentBounds::maxShownStrokePoints / DocumentBounds::maxStrokes;
+
+        for (int s = 0; s < DocumentBounds::maxStrokes; ++s)
         {
-            auto* m = processor.annotations.measurements.add (std::make_unique<FrequencyMeasurement>());
-            m->freq = 20.0f + (float) i * 0.2f;
-            m->note = "meter " + juce::String (i);
+            std::vector<StrokePoint> points;
+
+            for (int i = 0; i < pointsPerStroke; ++i)
+                points.emplace_back (20.0f * std::pow (1000.0f, (float) i / (float) pointsPerStroke), -30.0f + 10.0f * std::sin ((float) (i + s) * 0.1f));
+
+            auto* stroke = model.addStroke (points);
+            stroke->caps.assign (points.size(), -20.0f);
+            stroke->sourceCaps = stroke->caps;
+        }
+
+        for (int i = 0; i < 48; ++i)
+        {
+            SnapshotCaptureData data;
+            data.fftMagnitudes.resize (16385);
+
+            for (size_t k = 0; k < data.fftMagnitudes.size(); ++k)
+                data.fftMagnitudes[k] = -30.0f - 50.0f * (float) k / 16385.0f + (float) (i % 7);
+
+            model.addSnapshot (std::move (data));
         }
 
         juce::MemoryBlock block;
@@ -59,6 +80,7 @@ namespace
             processor.setStateInformation (block.getData(), (int) block.getSize());
 
         state.counters["meters"] = processor.annotations.measurements.size();
+        state.counters["strokePoints"] = (double) processor.annotations.shownStrokePoints();
     }
 
     void saveState (benchmark::State& state)

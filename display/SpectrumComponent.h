@@ -61,6 +61,9 @@ public:
     void resetTraces();
     bool isHoldFrozen() const noexcept   { return holdFreeze; }
 
+    /** Whether snapshots may be drawn on a second thread (on by default where there are two cores). */
+    void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { snapshotLayer.setHelperEnabled (shouldUseHelper); }
+
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;
     void timerCallback() override;

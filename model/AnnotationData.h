@@ -28,7 +28,7 @@ namespace DocumentBounds
     inline constexpr int maxMeters = 256;
     inline constexpr int maxBands = 128;
     inline constexpr int maxModifications = 512;
-    inline constexpr int maxStrokes = 256;
+    inline constexpr int maxStrokes = 128;
     inline constexpr int maxSnapshots = 128;
 
     // Points shown by all live strokes together, and by one snapshot's captured strokes: what

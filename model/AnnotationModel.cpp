@@ -344,7 +344,7 @@ namespace
         auto m = std::make_unique<BandModification>();
         m->id = readId (e, "id");
         m->bandId = readId (e, "bandId");
-        m->delta = readFloat (e, "delta", 0.0f);
+        m->delta = juce::jlimit (-24000.0f, 24000.0f, readFloat (e, "delta", 0.0f));   // an edge moves within what the display shows
         m->nearIsValue1 = e.getBoolAttribute ("nearIsValue1", true);
         m->nearText = e.getStringAttribute ("nearText");
         m->farText = e.getStringAttribute ("farText");

@@ -16,7 +16,9 @@ juce::Font infoFont()   { return juce::Font (juce::FontOptions (9.0f)); }
 
 juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraIcon, int textLeft)
 {
-    const auto trimmed = text.trim();
+    // A card shows the start of a note: wrapping is measured glyph run by glyph run, so a note of
+    // megabytes laid out whole would hold the window for minutes.
+    const auto trimmed = text.substring (0, maxNoteCharacters + 1).trim();
 
     if (trimmed.isEmpty())
         return { "(no note)" };
@@ -41,6 +43,9 @@ juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraI
             if (word.isEmpty())
                 continue;
 
+            if (result.size() > maxNoteLines)
+                break;
+
             if (current.isEmpty())
             {
                 if (widthOf (font, word) <= wrap)
@@ -52,7 +57,7 @@ juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraI
                 // A word too wide for a line of its own is broken between characters.
                 juce::String partial;
 
-                for (auto p = word.getCharPointer(); ! p.isEmpty(); ++p)
+                for (auto p = word.getCharPointer(); ! p.isEmpty() && result.size() <= maxNoteLines; ++p)
                 {
                     const auto character = juce::String::charToString (*p);
 
@@ -85,6 +90,15 @@ juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraI
         }
 
         result.add (current);
+
+        if (result.size() > maxNoteLines)
+            break;
+    }
+
+    if (result.size() > maxNoteLines || trimmed.length() > maxNoteCharacters)
+    {
+        result.removeRange (maxNoteLines, result.size());
+        result.set (result.size() - 1, result[result.size() - 1] + juce::String::fromUTF8 ("\xe2\x80\xa6"));
     }
 
     return result;

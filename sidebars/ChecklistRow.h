@@ -38,6 +38,10 @@ namespace ChecklistRow
     juce::Font noteFont();
     juce::Font infoFont();
 
+    /** A card shows at most this much of a note; the last line shown ends in an ellipsis. */
+    inline constexpr int maxNoteLines = 8;
+    inline constexpr int maxNoteCharacters = 600;
+
     /** The text wrapped to the width a row of this width leaves for it; "(no note)" when blank. */
     juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraIcon, int textLeft);
 

@@ -3,51 +3,19 @@
 // annotation layer, at a small size), then saves, undoes and redoes, as a session reopened and
 // edited would.
 
-#include "annotation/AnnotationLayer.h"
-#include "annotation/MeasurementBubbleLayer.h"
-#include "display/SpectrumComponent.h"
-#include "plugin/PluginProcessor.h"
+#include "tests/support/PaintedSession.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace
 {
-    struct Session
-    {
-        Session()
-        {
-            processor.prepareToPlay (48000.0, 512);
-            spectrum.stopTimer();
-
-            for (auto* c : std::initializer_list<juce::Component*> { &spectrum, &annotationLayer, &bubbles })
-                c->setSize (160, 100);
-        }
-
-        /** Paints each view once, in the order the editor stacks them. */
-        void paint()
-        {
-            for (auto* c : std::initializer_list<juce::Component*> { &spectrum, &annotationLayer, &bubbles })
-            {
-                juce::Graphics g (picture);
-                c->paintEntireComponent (g, true);
-            }
-        }
-
-        QuillviewProcessor processor;
-        SpectrumComponent spectrum { processor.mainAnalyzer, processor.viewport, processor.displayMode,
-                                     processor.annotations, processor.rightAnalyzer,
-                                     processor.analysisSource, processor.tiltDbPerOctave };
-        AnnotationLayer annotationLayer { processor.annotations, processor.viewport };
-        MeasurementBubbleLayer bubbles { processor.annotations, processor.viewport, processor.displayMode };
-        juce::Image picture { juce::Image::ARGB, 160, 100, true, juce::SoftwareImageType() };
-    };
-
     /** An input may take a fixed allowance plus a cost per byte (seconds; the environment may set
         both): loading, painting and saving are linear in the state's size, so an input far over
-        its allowance has found a cost that grows faster, long before a fixed timeout would. */
+        its allowance has found a cost that grows faster, long before a fixed timeout would.
+        The process's CPU time is what counts, so a busy or paused machine flags nothing. */
     double allowedSeconds (size_t size)
     {
         static const auto fixed = std::getenv ("QUILLVIEW_FUZZ_FIXED_S") != nullptr ? std::atof (std::getenv ("QUILLVIEW_FUZZ_FIXED_S")) : 0.5;
@@ -55,12 +23,27 @@ namespace
         return fixed + perByte * (double) size;
     }
 
+    /** Seconds of CPU time the process (all its threads) has used. */
+    double cpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+    }
+
     // Made once and never destroyed: libFuzzer leaves through exit(), when JUCE's own statics
     // may already be gone.
-    Session& session()
+    PaintedSession& session()
     {
         static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-        static auto* instance = new Session();
+        static auto* instance = []
+        {
+            // On one thread, so the process's CPU time is the input's own: a caller waiting
+            // for a descheduled helper would spin.
+            auto* made = new PaintedSession();
+            made->spectrum.setPaintHelperEnabled (false);
+            return made;
+        }();
         juce::ignoreUnused (juce);
         return *instance;
     }
@@ -78,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     auto& s = session();
     auto& p = s.processor;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = cpuSeconds();
     p.setStateInformation (data, (int) std::min<size_t> (size, (size_t) std::numeric_limits<int>::max()));
     s.paint();
 
@@ -94,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     // What was saved must load again (its picture is the one painted above).
     p.setStateInformation (saved.getData(), (int) saved.getSize());
 
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto elapsed = cpuSeconds() - start;
 
     if (elapsed > allowedSeconds (size))
     {

@@ -527,3 +527,215 @@ TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+namespace
+{
+    /** The most the process has held at once since the last reset, in bytes (Linux). */
+    juce::int64 peakResidentBytes()
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        const auto line = status.fromFirstOccurrenceOf ("VmHWM:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        return line.trim().getLargeIntValue() * 1024;
+    }
+
+    void resetPeakResident()
+    {
+        juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+    }
+
+    double millisecondsOf (const std::function<void()>& work)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        work();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    /** Runs the message loop for a while and gives the longest any one message held it. */
+    double longestStallWhilePumping (int milliseconds)
+    {
+        double longest = 0.0;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+            else
+                longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
+        }
+
+        return longest;
+    }
+
+    std::string repeated (const std::string& unit, size_t count)
+    {
+        std::string text;
+        text.reserve (unit.size() * count);
+
+        for (size_t i = 0; i < count; ++i)
+            text += unit;
+
+        return text;
+    }
+
+    /** A state, and the text whose parse by JUCE is its baseline (its own, when empty: JUCE's
+        parse of a value full of references is itself quadratic, so there the baseline is plain
+        text of the same length). */
+    struct MeasuredState { const char* name; std::string text, baseline = {}; };
+
+    /** The states of the hostile-state report, and one at every bound of a document. */
+    std::vector<MeasuredState> statesToMeasure()
+    {
+        std::vector<MeasuredState> states;
+        const size_t references = 1600000;
+        const auto plain = "<Quillview><Measurement freq=\"440\" note=\"" + repeated ("abcd", references) + "\"/></Quillview>";
+        states.push_back ({ "note of 1.6 M references", "<Quillview><Measurement freq=\"440\" note=\"" + repeated ("&lt;", references) + "\"/></Quillview>", plain });
+        states.push_back ({ "note of plain text, same length", plain });
+
+        std::string strokes = "<Quillview>";
+
+        for (int s = 0; s < 40; ++s)
+        {
+            strokes += "<Stroke pointScale=\"8\">";
+
+            for (int i = 0; i < 600; ++i)
+                strokes += "<SP freq=\"" + std::to_string (100 + i * 10) + "\" dB=\"-" + std::to_string (10 + (i % 30)) + "\"/>";
+
+            strokes += "</Stroke>";
+        }
+
+        states.push_back ({ "strokes at point scale 16 (about 850 KB)", strokes + "</Quillview>" });
+
+        std::string crowded = "<Quillview>";
+
+        for (int i = 0; i < 10000; ++i)
+            crowded += "<Measurement freq=\"" + std::to_string (20 + i) + "\" note=\"m\"/><Band value1=\"" + std::to_string (20 + i)
+                     + "\" value2=\"" + std::to_string (30 + i) + "\"/>";
+
+        states.push_back ({ "10 000 meters and 10 000 bands", crowded + "</Quillview>" });
+
+        // Everything a document keeps, each kind at its bound.
+        std::string full = "<Quillview>";
+
+        for (int i = 0; i < 256; ++i)
+            full += "<Measurement freq=\"" + std::to_string (20.0 * std::pow (1000.0, i / 256.0)) + "\" note=\"meter\"/>";
+
+        for (int i = 0; i < 128; ++i)
+            full += "<Band value1=\"" + std::to_string (20.0 * std::pow (1000.0, i / 128.0)) + "\" value2=\""
+                  + std::to_string (22.0 * std::pow (1000.0, i / 128.0)) + "\"/>";
+
+        for (int s = 0; s < 128; ++s)
+        {
+            full += "<Stroke>";
+
+            for (int i = 0; i < 512; ++i)
+                full += "<SP freq=\"" + std::to_string (20.0 * std::pow (1000.0, i / 512.0)) + "\" dB=\"" + std::to_string (-20.0 - 20.0 * std::sin (i * 0.025 + s)) + "\"/>";
+
+            full += "</Stroke>";
+        }
+
+        std::vector<float> spectrum (16385);
+
+        for (size_t i = 0; i < spectrum.size(); ++i)
+            spectrum[i] = -30.0f - 40.0f * (float) i / (float) spectrum.size() + 6.0f * std::sin ((float) i * 0.01f);
+
+        const auto encoded = juce::MemoryBlock (spectrum.data(), spectrum.size() * sizeof (float)).toBase64Encoding().toStdString();
+
+        for (int i = 0; i < 128; ++i)
+            full += "<Snapshot sampleRate=\"48000\" fftSize=\"32768\" fftMagnitudes=\"" + encoded + "\"><M freq=\"1000\" level=\"-10\"/></Snapshot>";
+
+        states.push_back ({ "every kind of record at its bound", full + "</Quillview>" });
+        return states;
+    }
+}
+
+TEST (HostedVst3, WhatSavedStatesCost)
+{
+    // A measurement, run on demand (scripts/measure-state-cost.sh): each state loaded and saved
+    // through the hosted VST3, against JUCE parsing the same text, with the peak memory and the
+    // longest the message thread is held while the window is open.
+    if (juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_MEASURE_STATES", {}).isEmpty())
+        GTEST_SKIP() << "set QUILLVIEW_MEASURE_STATES=1 to measure";
+
+    juce::PluginDescription description;
+    auto instance = load (bundles[0], description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    // The host's audio thread, so the view has something to show and repaints as it would.
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        while (playing)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
+
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    const auto fresh = wrapForVst3Host (wrapStateText ("<Quillview/>"));
+
+    for (const auto& state : statesToMeasure())
+    {
+        const auto block = wrapForVst3Host (wrapStateText (state.text));
+        const auto& baseline = state.baseline.empty() ? state.text : state.baseline;
+        const auto text = juce::String::fromUTF8 (baseline.data(), (int) baseline.size());
+
+        instance->setStateInformation (fresh.getData(), (int) fresh.getSize());
+        const auto parse = millisecondsOf ([&] { juce::parseXML (text); });
+
+        resetPeakResident();
+        const auto before = peakResidentBytes();
+        const auto load = millisecondsOf ([&] { instance->setStateInformation (block.getData(), (int) block.getSize()); });
+        juce::MemoryBlock saved;
+        const auto save = millisecondsOf ([&] { instance->getStateInformation (saved); });
+        const auto peak = peakResidentBytes() - before;
+
+        // What JUCE's VST3 host does around the plug-in's own load and save (its XML wrapper and
+        // base64), which no plug-in can avoid.
+        const auto hostLoad = millisecondsOf ([&]
+        {
+            juce::MemoryBlock decoded;
+
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                if (auto* component = xml->getChildByName ("IComponent"))
+                    decoded.fromBase64Encoding (component->getAllSubText());
+        });
+        const auto pluginState = pluginStateOf (*instance);
+        const auto hostSave = millisecondsOf ([&] { wrapForVst3Host (pluginState); });
+
+        // With the window open: the load as the host makes it, then what painting costs.
+        instance->setStateInformation (fresh.getData(), (int) fresh.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (300);
+        const auto loadWithWindow = millisecondsOf ([&] { instance->setStateInformation (block.getData(), (int) block.getSize()); });
+        const auto stall = longestStallWhilePumping (1500);
+        editor->setVisible (false);
+        editor.reset();
+        pumpMessages (50);
+
+        std::printf ("%-44s %6.1f MB text | parse %7.1f ms | load %7.1f ms, host %6.1f, own %5.2fx parse | save %7.1f ms, host ~%6.1f, own %5.2fx parse"
+                     " -> %5.1f MB | peak +%6.1f MB | load with window %7.1f ms | longest message after %6.1f ms\n",
+                     state.name, (double) state.text.size() / 1.0e6, parse, load, hostLoad, (load - hostLoad) / parse,
+                     save, hostSave, (save - hostSave) / parse,
+                     (double) saved.getSize() / 1.0e6, (double) peak / 1.0e6, loadWithWindow, stall);
+        std::fflush (stdout);
+    }
+
+    playing = false;
+    audio.join();
+    instance->releaseResources();
+}

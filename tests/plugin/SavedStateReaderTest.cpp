@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/SavedStateReader.h"
+#include "tests/support/PaintedSession.h"
 #include "tests/support/StateBlocks.h"
 
 #include <gtest/gtest.h>
@@ -162,9 +163,12 @@ TEST (SavedStateReader, EveryInputTheFuzzerFlaggedStaysHarmless)
         juce::MemoryBlock input;
         ASSERT_TRUE (file.loadFileAsData (input));
 
-        QuillviewProcessor processor;
+        // Loaded as a host would with the window open, and painted.
+        PaintedSession session;
+        auto& processor = session.processor;
         populate (processor);
         processor.setStateInformation (input.getData(), (int) input.getSize());
+        session.paint();
 
         // Whatever was kept must save and load back to the same state.
         const auto saved = save (processor);

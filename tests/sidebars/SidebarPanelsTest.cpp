@@ -43,6 +43,22 @@ TEST (ChecklistRow, NotesWrapByWordsAndBreakOnlyAWordThatStartsALine)
         EXPECT_LE (width (line), wrapWidth);
 
     EXPECT_LT (ChecklistRow::noteLines (longWord, 250, true, -1).size() - broken.size(), 3) << "the extra icon takes 18 px more";
+
+    // A card shows the start of a long note, ending in an ellipsis: a note of megabytes (one
+    // word, or many lines) is never laid out whole.
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+    for (const auto& huge : { juce::String::repeatedString ("<", 1000000), juce::String::repeatedString ("line\n", 200000),
+                               juce::String::repeatedString ("word ", 200000) })
+    {
+        const auto lines = wrap (huge);
+        EXPECT_EQ (lines.size(), ChecklistRow::maxNoteLines);
+        EXPECT_TRUE (lines[lines.size() - 1].endsWith (ellipsis));
+        EXPECT_TRUE (huge.startsWith (lines[0]));
+    }
+
+    const auto fits = wrap ("Kick\nSnare");
+    EXPECT_FALSE (fits[1].endsWith (ellipsis)) << "a note shown whole has no ellipsis";
 }
 
 TEST (ChecklistRow, FrequencyTexts)
