@@ -371,10 +371,11 @@ namespace
                 readPoint (*child, s->sourcePoints, s->sourceCaps);
         }
 
-        // The shown line is kept as saved. Only a stroke saved without one is shown from its
-        // source; without a readable source (none saved, as when it equals the shown line) the
-        // shown line is the source, so the stroke can still be rescaled. Deriving the shown line
-        // again from a line that was already scaled would multiply its points at every load.
+        // The shown line is kept as saved: deriving it again from a line that was already scaled
+        // would multiply its points at every load. Without a readable source (none saved, as when
+        // it equals the shown line) the shown line is the source, so the stroke can still be
+        // rescaled. A stroke saved with a source alone (never written so) is shown as drawn, so
+        // a load never makes more points than the state holds.
         if (s->sourcePoints.empty())
         {
             s->sourcePoints = s->points;
@@ -382,6 +383,7 @@ namespace
         }
         else if (s->points.empty())
         {
+            s->pointScale = AnalyzerOptions::asDrawnPointScaleIndex;
             applyPointScale (*s, 0);
         }
 

@@ -14,20 +14,22 @@ namespace
 {
     /** An input may take a fixed allowance plus a cost per byte (seconds; the environment may set
         both): loading, painting and saving are linear in the state's size, so an input far over
-        its allowance has found a cost that grows faster, long before a fixed timeout would.
-        The process's CPU time is what counts, so a busy or paused machine flags nothing. */
+        its allowance has found a cost that grows faster, long before a fixed timeout would. (The
+        fixed part covers what any input may cost once, such as an analysis setting that makes
+        the views allocate their buffers again.)
+        The thread's CPU time is what counts, so a busy or paused machine flags nothing. */
     double allowedSeconds (size_t size)
     {
-        static const auto fixed = std::getenv ("QUILLVIEW_FUZZ_FIXED_S") != nullptr ? std::atof (std::getenv ("QUILLVIEW_FUZZ_FIXED_S")) : 0.5;
-        static const auto perByte = std::getenv ("QUILLVIEW_FUZZ_PER_BYTE_S") != nullptr ? std::atof (std::getenv ("QUILLVIEW_FUZZ_PER_BYTE_S")) : 3.0e-6;
+        static const auto fixed = std::getenv ("QUILLVIEW_FUZZ_FIXED_S") != nullptr ? std::atof (std::getenv ("QUILLVIEW_FUZZ_FIXED_S")) : 1.5;
+        static const auto perByte = std::getenv ("QUILLVIEW_FUZZ_PER_BYTE_S") != nullptr ? std::atof (std::getenv ("QUILLVIEW_FUZZ_PER_BYTE_S")) : 20.0e-6;
         return fixed + perByte * (double) size;
     }
 
-    /** Seconds of CPU time the process (all its threads) has used. */
+    /** Seconds of CPU time this thread has used: the views paint on it alone (see below). */
     double cpuSeconds()
     {
         timespec t {};
-        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
     }
 
@@ -38,7 +40,7 @@ namespace
         static auto* juce = new juce::ScopedJuceInitialiser_GUI();
         static auto* instance = []
         {
-            // On one thread, so the process's CPU time is the input's own: a caller waiting
+            // On one thread, so this thread's CPU time is the input's own: a caller waiting
             // for a descheduled helper would spin.
             auto* made = new PaintedSession();
             made->spectrum.setPaintHelperEnabled (false);

@@ -613,8 +613,8 @@ TEST (SessionState, ReferencesInAValueCostNoMoreThanPlainText)
 
 TEST (SessionState, AStrokeKeepsItsShownLineAndStaysWithinBounds)
 {
-    // The shown line is read as saved; only a stroke saved without one is derived from its
-    // source, and never beyond the bounds a document keeps.
+    // The shown line is read as saved; a stroke saved without one is shown as drawn, so a load
+    // never makes more points than the state holds, and never more than a document keeps.
     const auto points = [] (const char* tag, int count, float step)
     {
         std::string text;
@@ -628,9 +628,9 @@ TEST (SessionState, AStrokeKeepsItsShownLineAndStaysWithinBounds)
     struct Case { const char* name; std::string children; size_t shown, source; };
     const Case cases[] {
         { "shown line only, scale 16",    points ("SP", 40, 1.0f),                          40, 40 },
-        { "source only, scale 16",        points ("SS", 40, 1.0f),                          640, 40 },
+        { "source only, shown as drawn",  points ("SS", 40, 1.0f),                          40, 40 },
         { "both, shown kept as saved",    points ("SP", 3, 50.0f) + points ("SS", 40, 1.0f), 3, 40 },
-        { "source beyond the bound",      points ("SS", 20000, 0.5f),                       DocumentBounds::maxScaledStrokePoints, DocumentBounds::maxStrokePoints },
+        { "source beyond the bound",      points ("SS", 20000, 0.5f),                       DocumentBounds::maxStrokePoints, DocumentBounds::maxStrokePoints },
         { "shown beyond the bound",       points ("SP", (int) DocumentBounds::maxScaledStrokePoints + 10, 0.2f),
                                           DocumentBounds::maxScaledStrokePoints, DocumentBounds::maxScaledStrokePoints },
     };
