@@ -627,7 +627,9 @@ namespace
             full += "<Band value1=\"" + std::to_string (20.0 * std::pow (1000.0, i / 128.0)) + "\" value2=\""
                   + std::to_string (22.0 * std::pow (1000.0, i / 128.0)) + "\"/>";
 
-        for (int s = 0; s < 128; ++s)
+        const auto numStrokes = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_MEASURE_STROKES", "128").getIntValue();
+
+        for (int s = 0; s < numStrokes; ++s)
         {
             full += "<Stroke>";
 
