@@ -102,6 +102,10 @@ TEST (PaintHelper, ATaskThatThrowsClosesTheCallBeforeTheExceptionGoesOn)
 
     for (const auto thrower : { Thrower::caller, Thrower::helper, Thrower::handOver })
     {
+        // With one core no helper is started, so nothing can throw on it.
+        if (thrower == Thrower::helper && juce::SystemStats::getNumCpus() < 2)
+            continue;
+
         PaintHelper helper;
         const auto callerThread = std::this_thread::get_id();
         std::atomic<int> started { 0 };
