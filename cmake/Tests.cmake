@@ -39,7 +39,8 @@ set_tests_properties(QuillviewTests PROPERTIES ENVIRONMENT "QUILLVIEW_FUZZ_SEEDS
 # The host: its own copy of JUCE's hosting modules, built with VST3 and LV2 hosting.
 add_executable(QuillviewHostTests
     tests/support/TestMain.cpp
-    tests/host/HostedPluginTest.cpp)
+    tests/host/HostedPluginTest.cpp
+    tests/host/WindowCostTest.cpp)
 target_include_directories(QuillviewHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewHostTests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -47,6 +48,7 @@ target_compile_definitions(QuillviewHostTests PRIVATE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_STANDALONE_APPLICATION=1
+    QUILLVIEW_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures"
     QUILLVIEW_VST3_BUNDLE="$<TARGET_GENEX_EVAL:Quillview_VST3,$<TARGET_PROPERTY:Quillview_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     QUILLVIEW_LV2_BUNDLE="$<TARGET_GENEX_EVAL:Quillview_LV2,$<TARGET_PROPERTY:Quillview_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
 target_link_libraries(QuillviewHostTests PRIVATE

@@ -9,36 +9,12 @@
 
 #include <thread>
 
+#include "tests/host/HostedBundles.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StateBlocks.h"
 
 namespace
 {
-    struct Bundle
-    {
-        const char* name;
-        std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
-        juce::String path;
-    };
-
-    void PrintTo (const Bundle& bundle, std::ostream* os) { *os << bundle.name; }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (const Bundle& bundle, juce::PluginDescription& description)
-    {
-        auto format = bundle.makeFormat();
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, bundle.path);
-
-        if (found.isEmpty())
-            return {};
-
-        description = *found[0];
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-
     juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
     {
         for (auto* parameter : instance.getParameters())
@@ -67,11 +43,6 @@ namespace
 
         return hostId.endsWith ("https://quillview.audio/plugins/quillview:" + id);
     }
-
-    const Bundle bundles[] {
-        { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, QUILLVIEW_VST3_BUNDLE },
-        { "LV2",  [] { return std::make_unique<juce::LV2PluginFormat>(); },  QUILLVIEW_LV2_BUNDLE },
-    };
 }
 
 class HostedPlugin  : public testing::TestWithParam<Bundle> {};
@@ -223,28 +194,6 @@ namespace
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
         return block;
-    }
-
-    /** JUCE's VST3 host keeps the plug-in's own state as the "IComponent" chunk. */
-    juce::MemoryBlock wrapForVst3Host (const juce::MemoryBlock& pluginState)
-    {
-        juce::XmlElement state ("VST3PluginState");
-        state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (state, block);
-        return block;
-    }
-
-    juce::MemoryBlock pluginStateOf (juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock hostState, pluginState;
-        instance.getStateInformation (hostState);
-
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                pluginState.fromBase64Encoding (component->getAllSubText());
-
-        return pluginState;
     }
 }
 

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# What the window costs: hosts the built VST3 with its real editor in a window under Xvfb, builds
+# each scene (tests/fixtures/scenes), pushes pink noise in real time and prints the process's CPU
+# time as a share of one core, per scene and size, with the window closed last. Builds nothing:
+# run scripts/build.sh (or the tests) first.
+# Usage: scripts/cost.sh [build folder]
+#   QUILLVIEW_COST_SECONDS   seconds measured per row (10)
+#   QUILLVIEW_COST_SETTLE_S  seconds a still scene is left to come to rest first (30)
+set -euo pipefail
+build=${1:-build}
+QUILLVIEW_MEASURE_COST=1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    "$build/QuillviewHostTests" --gtest_filter=HostedVst3.WhatTheWindowCosts

@@ -1,0 +1,169 @@
+// The scenes the window's cost is measured on (scripts/cost.sh): the busy one built through the
+// window as a user builds it, and pictures of every scene that must stay as they are while the
+// painting is made cheaper.
+//
+// QUILLVIEW_SCENE_DIR=folder makes the builder write the busy scene's state there (the committed
+// one in tests/fixtures/scenes came from it); QUILLVIEW_WRITE_REFERENCE_PICTURES=1 writes the
+// reference pictures again from the code as it stands.
+
+#include "tests/support/EditorRig.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/SpectrumRig.h"
+#include "tests/support/StateBlocks.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    const juce::File scenesFolder { QUILLVIEW_FIXTURES_DIR "/scenes" };
+
+    std::string sceneText (const char* name)
+    {
+        return scenesFolder.getChildFile (juce::String (name) + ".xml").loadFileAsString().toStdString();
+    }
+
+    /** A spectrum as noise with a few tones leaves it, the same on every run: a pink slope with
+        ripple, peaks at 110 Hz and 3.15 kHz, and envelopes a few dB either side. */
+    void settleOnAFixedSpectrum (QuillviewEditor& editor)
+    {
+        auto& view = editor.getSpectrumView();
+        const SpectrumComponent::BinMapping mapping { 32768, 48000.0 };
+        std::vector<float> bins (16385), low (bins.size()), high (bins.size());
+
+        for (size_t k = 0; k < bins.size(); ++k)
+        {
+            const auto f = juce::jmax (1.0, mapping.freqOf ((double) k));
+            const auto tone = [f] (double centre, double height) { return height * std::exp (-std::pow (std::log2 (f / centre) * 12.0, 2.0)); };
+            bins[k] = (float) (-30.0 - 3.0 * std::log2 (f / 100.0) + 4.0 * std::sin ((double) k * 0.013) + tone (110.0, 18.0) + tone (3150.0, 12.0));
+            low[k] = bins[k] - 9.0f;
+            high[k] = bins[k] + 3.5f;
+        }
+
+        SpectrumComponentProbe probe (view);
+        probe.setBins (bins, low, high, mapping);
+        view.aggregateBandMagnitudes();
+
+        auto levels = view.getBandLevels(), bandLow = levels, bandHigh = levels;
+
+        for (size_t b = 0; b < levels.size(); ++b)
+        {
+            bandLow[b] -= 7.0f + (float) (b % 5);
+            bandHigh[b] += 2.5f;
+        }
+
+        probe.setBands (levels, bandLow, bandHigh);
+
+        // The strokes' dance comes to rest on the fixed spectrum.
+        for (int i = 0; i < 400; ++i)
+            editor.getAnnotationLayer().updateStrokePolySmoothing();
+    }
+
+    struct ScenePicture { const char* scene; int width, height; float scale; };
+
+    const ScenePicture scenePictures[] {
+        { "busy", 1800, 1068, 1.0f },
+        { "busy", 900, 568, 1.0f },
+        { "busy", 900, 568, 2.0f },
+        { "default", 1800, 1068, 1.0f },
+        { "default", 900, 568, 1.0f },
+        { "default", 900, 568, 2.0f },
+    };
+
+    juce::String pictureName (const ScenePicture& p)
+    {
+        return juce::String (p.scene) + "-" + juce::String (p.width) + "x" + juce::String (p.height) + "@" + juce::String ((int) p.scale);
+    }
+
+    juce::Image pictureOf (const ScenePicture& p)
+    {
+        QuillviewProcessor processor;
+        const auto state = wrapStateText (sceneText (p.scene));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        QuillviewEditor editor (processor);
+        editor.getSpectrumView().stopTimer();
+        editor.setSize (p.width, p.height);
+        settleOnAFixedSpectrum (editor);
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, p.scale);
+    }
+}
+
+TEST (WindowScenes, TheBusySceneIsBuiltThroughTheWindow)
+{
+    EditorRig rig;
+    auto& robot = *rig.robot;
+    auto& model = rig.processor.annotations;
+    rig.editor->setSize (1800, 1068);
+
+    rig.processor.setBandResolutionIndex (4);
+    rig.clickButton ("FFT");
+    rig.play (30);
+
+    for (const auto x : { 0.25f, 0.5f, 0.75f })
+        robot.click (rig.inDisplay (x, 0.5f));
+
+    rig.clickButton ("Pencil");
+
+    for (int s = 0; s < 3; ++s)
+    {
+        const auto y = 0.3f + 0.15f * (float) s;
+        robot.press (rig.inDisplay (0.1f + 0.05f * (float) s, y));
+
+        for (int i = 1; i <= 30; ++i)
+            robot.dragTo (rig.inDisplay (0.1f + 0.05f * (float) s + 0.02f * (float) i, y + 0.05f * std::sin ((float) i / 4.0f)));
+
+        robot.release (rig.inDisplay (0.7f + 0.05f * (float) s, y));
+    }
+
+    for (int s = 0; s < 5; ++s)
+    {
+        rig.play (8);
+        rig.clickButton ("Snap");
+    }
+
+    EXPECT_EQ (rig.processor.displayMode.bandCount, 124);
+    EXPECT_TRUE (rig.processor.displayMode.fftVisible);
+    EXPECT_EQ (model.measurements.size(), 3);
+    EXPECT_EQ (model.strokes.size(), 3);
+    ASSERT_EQ (model.snapshots.size(), 5);
+    EXPECT_EQ (model.snapshots.getLast()->capturedStrokes.size(), 3u);
+    EXPECT_EQ (model.snapshots.getLast()->capturedMeters.size(), 3u);
+
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCENE_DIR", {}); folder.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        rig.processor.getStateInformation (state);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        juce::File (folder).createDirectory();
+        juce::File (folder).getChildFile ("busy.xml").replaceWithText (xml->toString());
+    }
+}
+
+TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
+{
+    const auto writeReferences = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_WRITE_REFERENCE_PICTURES", {}).isNotEmpty();
+
+    for (const auto& p : scenePictures)
+    {
+        const auto picture = pictureOf (p);
+        const auto reference = scenesFolder.getChildFile (pictureName (p) + ".png");
+        keepPicture (picture, "scene-" + pictureName (p));
+
+        if (writeReferences)
+        {
+            reference.deleteFile();
+            juce::FileOutputStream out (reference);
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+            continue;
+        }
+
+        const auto expected = juce::ImageFileFormat::loadFrom (reference);
+        ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
+        ASSERT_EQ (expected.getWidth(), picture.getWidth()) << pictureName (p);
+        ASSERT_EQ (expected.getHeight(), picture.getHeight()) << pictureName (p);
+
+        const auto difference = comparePictures (expected, picture);
+        EXPECT_EQ (difference.pixels, 0) << pictureName (p) << ": largest difference " << difference.largest;
+    }
+}

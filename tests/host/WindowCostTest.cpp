@@ -1,0 +1,201 @@
+// What the window costs a user, measured from outside as a DAW would see it: the built VST3 is
+// hosted with its real editor in a window, pink noise is pushed in real time (48 kHz, blocks of
+// 512) from a thread of the host's, and the process's CPU time over wall time is printed per
+// scene and size, with the window closed last. A measurement run on demand (scripts/cost.sh),
+// never an assertion: it is skipped unless QUILLVIEW_MEASURE_COST is set.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/host/HostedBundles.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/StateBlocks.h"
+
+namespace
+{
+    double cpuSecondsOf (int who)
+    {
+        rusage usage {};
+        getrusage (who, &usage);
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    }
+
+    /** The host's audio thread: pink noise (or silence) into the plug-in, one block of 512 every
+        512 / 48000 s of wall time. */
+    class RealTimeFeeder
+    {
+    public:
+        explicit RealTimeFeeder (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            // Ten seconds of stereo pink noise at -12 dBFS or so, made once and looped.
+            juce::Random random (19);
+            noise.setSize (2, 48000 * 10);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float b0 = 0, b1 = 0, b2 = 0;   // Paul Kellet's economy pink filter
+
+                for (int i = 0; i < noise.getNumSamples(); ++i)
+                {
+                    const auto white = random.nextFloat() * 2.0f - 1.0f;
+                    b0 = 0.99765f * b0 + white * 0.0990460f;
+                    b1 = 0.96300f * b1 + white * 0.2965164f;
+                    b2 = 0.57000f * b2 + white * 1.0526913f;
+                    noise.setSample (ch, i, 0.05f * (b0 + b1 + b2 + white * 0.1848f));
+                }
+            }
+
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~RealTimeFeeder()
+        {
+            running = false;
+            thread.join();
+        }
+
+        std::atomic<bool> silent { false };
+
+    private:
+        void run()
+        {
+            constexpr int blockSize = 512;
+            const auto period = std::chrono::duration<double> (blockSize / 48000.0);
+            auto next = std::chrono::steady_clock::now();
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            int position = 0;
+
+            while (running)
+            {
+                if (silent)
+                {
+                    buffer.clear();
+                }
+                else
+                {
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, noise, ch, position, blockSize);
+
+                    position = (position + blockSize) % (noise.getNumSamples() - blockSize);
+                }
+
+                plugin.processBlock (buffer, midi);
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+                std::this_thread::sleep_until (next);
+            }
+        }
+
+        juce::AudioPluginInstance& plugin;
+        juce::AudioBuffer<float> noise;
+        std::atomic<bool> running { true };
+        std::thread thread;
+    };
+
+    /** Runs the host's message loop for a while without polling it, so an idle plug-in costs
+        what it costs and not what the loop's own waking would. */
+    void runMessageLoop (double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::detail::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    struct Share { double process = 0.0, messageThread = 0.0; };
+
+    Share measureFor (double seconds)
+    {
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto processStart = cpuSecondsOf (RUSAGE_SELF), threadStart = cpuSecondsOf (RUSAGE_THREAD);
+        runMessageLoop (seconds);
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        return { (cpuSecondsOf (RUSAGE_SELF) - processStart) / wall * 100.0, (cpuSecondsOf (RUSAGE_THREAD) - threadStart) / wall * 100.0 };
+    }
+
+    std::string sceneState (const char* name, bool monitoring)
+    {
+        auto text = juce::File (QUILLVIEW_FIXTURES_DIR "/scenes").getChildFile (juce::String (name) + ".xml").loadFileAsString();
+
+        if (! monitoring)
+        {
+            if (text.contains ("<PARAMS>"))
+                text = text.replace ("<PARAM id=\"monitoring\" value=\"1.0\"/>", "<PARAM id=\"monitoring\" value=\"0.0\"/>");
+            else
+                text = "<Quillview><PARAMS><PARAM id=\"monitoring\" value=\"0.0\"/></PARAMS></Quillview>";
+        }
+
+        return text.toStdString();
+    }
+
+    double secondsFromEnvironment (const char* name, double fallback)
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+        return value.isEmpty() ? fallback : value.getDoubleValue();
+    }
+}
+
+TEST (HostedVst3, WhatTheWindowCosts)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_MEASURE_COST", {}).isEmpty())
+        GTEST_SKIP() << "set QUILLVIEW_MEASURE_COST=1 to measure";
+
+    const auto seconds = secondsFromEnvironment ("QUILLVIEW_COST_SECONDS", 10.0);
+    // A still picture is measured once whatever was moving has come to rest: the DR envelopes
+    // of the last sound take the longest (the 3 s window's decay).
+    const auto settleStill = secondsFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
+
+    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still; };
+    const Scene scenes[] {
+        { "busy: 124 bands, FFT, 3 meters, 3 strokes, 5 snapshots", "busy", 1800, 1068, true, false, false },
+        { "busy", "busy", 900, 568, true, false, false },
+        { "default view (31 bands, no FFT, nothing drawn)", "default", 900, 568, true, false, false },
+        { "default view, Input Monitoring off", "default", 900, 568, false, false, true },
+        { "default view, Input Monitoring off", "default", 1800, 1068, false, false, true },
+        { "default view, digital silence", "default", 900, 568, true, true, true },
+        { "busy, Input Monitoring off, settled", "busy", 1800, 1068, false, false, true },
+    };
+
+    juce::PluginDescription description;
+    auto instance = load (bundles[0], description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    RealTimeFeeder feeder (*instance);
+
+    std::printf ("\n%-58s %11s %10s %16s\n", "scene", "size", "process", "message thread");
+
+    for (const auto& scene : scenes)
+    {
+        const auto state = wrapForVst3Host (wrapStateText (sceneState (scene.state, scene.monitoring)));
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        feeder.silent = scene.silence;
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->setSize (scene.width, scene.height);
+        runMessageLoop (scene.still ? settleStill : 2.0);
+
+        const auto share = measureFor (seconds);
+        const auto size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+        std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", scene.what, size.toRawUTF8(), share.process, share.messageThread);
+        std::fflush (stdout);
+
+        editor.reset();
+        runMessageLoop (0.2);
+    }
+
+    feeder.silent = false;
+    runMessageLoop (2.0);
+    const auto closed = measureFor (seconds);
+    std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", "window closed, noise playing", "-", closed.process, closed.messageThread);
+
+    instance->releaseResources();
+}
