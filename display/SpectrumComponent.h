@@ -172,10 +172,13 @@ private:
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
     SpectrumAnalyzer& mainAnalyzer;
+    // While the view exists, its analyzers work; with no view they sleep.
+    const SpectrumAnalyzer::Reader mainReader { mainAnalyzer };
     ViewportRange& viewport;
     SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;
     SpectrumAnalyzer& rightAnalyzer;
+    const SpectrumAnalyzer::Reader rightReader { rightAnalyzer };
     const std::atomic<AnalysisSource>& analysisSource;
     const std::atomic<float>& tiltDbPerOctave;
 

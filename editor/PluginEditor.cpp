@@ -55,6 +55,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     toolbars.refreshSourceAvailability();
     addChildComponent (helpTip);
 
+    processor.windowOpened();
     processor.displayMode.addListener (this);
     processor.viewport.addListener (this);
     processor.optionsListeners.add (this);
@@ -84,6 +85,7 @@ QuillviewEditor::~QuillviewEditor()
     processor.viewport.removeListener (this);
     processor.displayMode.removeListener (this);
     processor.annotations.removeListener (this);
+    processor.windowClosed();
     stopTimer();
 }
 

@@ -33,7 +33,6 @@ QuillviewProcessor::QuillviewProcessor()
         parameters.addParameterListener (id, this);
 
     monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
-    notificationPoller.startTimer (notificationPollIntervalMs);
 }
 
 QuillviewProcessor::~QuillviewProcessor()
@@ -230,6 +229,28 @@ void QuillviewProcessor::dispatchPendingParameterChanges()
         triggerAsyncUpdate();
 }
 
+void QuillviewProcessor::windowOpened()
+{
+    if (openWindows++ > 0)
+        return;
+
+    // Changes that came from the audio thread while no window was open were left for now: the
+    // window starts from the current values, shown as they are rather than as touched.
+    notificationRequested.store (false);
+    bandResolutionChanged.store (false);
+    drWindowChanged.store (false);
+    tiltChanged.store (false);
+    cancelPendingUpdate();
+    applyParametersAndNotify (false, false, false);
+    notificationPoller.startTimer (notificationPollIntervalMs);
+}
+
+void QuillviewProcessor::windowClosed()
+{
+    if (openWindows > 0 && --openWindows == 0)
+        notificationPoller.stopTimer();
+}
+
 void QuillviewProcessor::handleAsyncUpdate()
 {
     const auto bandResolution = bandResolutionChanged.exchange (false);
@@ -404,7 +425,11 @@ void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto root = annotations.toXml();
     root->addChildElement (viewport.toXml().release());
-    root->addChildElement (displayMode.toXml().release());
+    // The band count is the parameter's: with no window open, a host's change may not have
+    // reached the display mode yet.
+    auto mode = displayMode.toXml();
+    mode->setAttribute ("bandCount", AnalyzerOptions::bandResolutions[(size_t) getBandResolutionIndex()].bandCount);
+    root->addChildElement (mode.release());
     root->setAttribute ("analysisSource", AnalyzerOptions::analysisSourceName (analysisSource.load()));
 
     if (auto params = parameters.copyState().createXml())

@@ -50,6 +50,11 @@ public:
     bool isMonitoringEnabled() const;
     void setMonitoringFromGui (bool on);
 
+    /** Message thread: an editor window opened or closed. Only an open window needs the
+        notifications; while none is, the processor keeps no timer running. */
+    void windowOpened();
+    void windowClosed();
+
     /** Any thread. Several changes before the message thread runs give one notification. */
     void parameterChanged (const juce::String& id, float newValue) override;
     /** Message thread: turns changes made on other threads (host automation on the audio
@@ -123,6 +128,7 @@ private:
 
     std::atomic<bool> notificationRequested { false };
     std::array<bool, 3> choiceGestureOpen {};
+    int openWindows = 0;
     NotificationPoller notificationPoller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewProcessor)

@@ -1,5 +1,7 @@
 #include "plugin/SpectrumAnalyzer.h"
 
+#include <thread>
+
 namespace
 {
     QUILLVIEW_VECTOR_CLONES
@@ -25,6 +27,11 @@ SpectrumAnalyzer::Frame::Frame (int orderToUse)
       // |X| / W in dB is 10 log10 (|X|^2) - 20 log10 (W): the window length, not the FFT length
       gainOffset (20.0f * std::log10 ((float) windowLength))
 {
+}
+
+bool SpectrumAnalyzer::Frame::isSilent() const noexcept
+{
+    return std::all_of (samples.begin(), samples.end(), [] (float x) { return x == 0.0f; });
 }
 
 void SpectrumAnalyzer::Frame::transformInto (float* destination) noexcept
@@ -67,6 +74,27 @@ void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
 
     // The analysis thread polls the ring every few milliseconds, so the audio thread never
     // has to signal it (signalling would take the thread's event lock).
+    //
+    // While the analysis sleeps, the reading end is the audio thread's: it drops the oldest
+    // samples so the ring keeps the newest for the moment a view opens. One compare-exchange
+    // claims the end for the drop; when the analysis thread holds it, the push goes on as usual.
+    int mayDrop = audioMayDrop;
+    const auto dropping = readSide.compare_exchange_strong (mayDrop, audioDropping, std::memory_order_acquire);
+
+    if (dropping)
+    {
+        const auto keep = fifoCapacity - 1;
+
+        if (numSamples > keep)
+        {
+            data += numSamples - keep;
+            numSamples = keep;
+        }
+
+        if (const auto excess = numSamples - fifo.getFreeSpace(); excess > 0)
+            fifo.finishedRead (juce::jmin (excess, fifo.getNumReady()));
+    }
+
     const auto scope = fifo.write (numSamples);
 
     if (scope.blockSize1 > 0)
@@ -75,6 +103,38 @@ void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
     if (scope.blockSize2 > 0)
         std::copy (data + scope.blockSize1, data + scope.blockSize1 + scope.blockSize2,
                    fifoBuffer.begin() + scope.startIndex2);
+
+    if (dropping)
+        readSide.store (audioMayDrop, std::memory_order_release);
+}
+
+void SpectrumAnalyzer::handReadSideToAudio() noexcept
+{
+    readSide.store (audioMayDrop, std::memory_order_release);
+}
+
+void SpectrumAnalyzer::takeReadSideBack() noexcept
+{
+    for (auto expected = (int) audioMayDrop;
+         ! readSide.compare_exchange_weak (expected, analysisReads, std::memory_order_acq_rel);
+         expected = audioMayDrop)
+    {
+        if (expected == analysisReads)
+            return;
+
+        std::this_thread::yield();
+    }
+}
+
+SpectrumAnalyzer::Reader::Reader (SpectrumAnalyzer& a)  : analyzer (a)
+{
+    if (analyzer.readers.fetch_add (1, std::memory_order_acq_rel) == 0)
+        analyzer.notify();
+}
+
+SpectrumAnalyzer::Reader::~Reader()
+{
+    analyzer.readers.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 SpectrumAnalyzer::Spectrum SpectrumAnalyzer::readNewest() noexcept
@@ -104,18 +164,58 @@ void SpectrumAnalyzer::run()
     currentOrder.store (frame->order);
     fftSize.store (frame->transformLength);
 
-    const auto onFrame = [this] (Frame& f)
+    // A window of digital silence has the floor for its spectrum. Once that is published, more
+    // of the same changes nothing a reader sees, so silence is neither transformed nor
+    // published again until sound returns (or the order or the rate changes).
+    struct { int numBins = 0; double rate = 0.0; } silencePublished;
+
+    const auto onFrame = [this, &silencePublished] (Frame& f)
     {
+        const auto rate = sampleRate.load (std::memory_order_relaxed);
         auto& slot = beginWrite();
-        f.transformInto (slot.db.data());
+
+        if (f.isSilent())
+        {
+            if (silencePublished.numBins == f.numBins() && juce::exactlyEqual (silencePublished.rate, rate))
+                return;
+
+            std::fill (slot.db.begin(), slot.db.begin() + f.numBins(), dbFloor);
+            silencePublished = { f.numBins(), rate };
+        }
+        else
+        {
+            f.transformInto (slot.db.data());
+            silencePublished = {};
+        }
+
         slot.numBins = f.numBins();
         slot.fftSize = f.transformLength;
-        slot.sampleRate = sampleRate.load (std::memory_order_relaxed);
+        slot.sampleRate = rate;
         publish();
     };
 
+    // A start (prepareToPlay) always begins with the reading end in this thread's hands.
+    takeReadSideBack();
+
     while (! threadShouldExit())
     {
+        if (readers.load (std::memory_order_acquire) == 0)
+        {
+            handReadSideToAudio();
+            wait (-1);
+
+            if (readers.load (std::memory_order_acquire) == 0)
+                continue;
+
+            // Awake for a view: only the newest window of what the ring kept is worth
+            // transforming, and it makes the first spectrum at once.
+            takeReadSideBack();
+            frame->restart();
+
+            if (const auto stale = fifo.getNumReady() - frame->windowLength; stale > 0)
+                fifo.finishedRead (stale);
+        }
+
         const auto wanted = juce::jlimit (minOrder, maxOrder, requestedOrder.load (std::memory_order_relaxed));
 
         if (wanted != frame->order)

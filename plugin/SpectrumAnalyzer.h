@@ -21,6 +21,12 @@
     with acquire order when it is fresh. The slot a reader holds is never written or resized
     until the reader asks for a newer one, so a backlog of frames never tears what the view is
     reading. Every slot is sized once for the largest order.
+
+    Only an open view reads the spectrum, so the thread works only while a `Reader` exists.
+    With none it sleeps on its event (no work, no polling) and hands the ring's reading end to
+    the audio thread, whose pushes then drop the oldest samples to keep the newest. A reader's
+    arrival wakes it; it takes the reading end back and starts from the newest window, so the
+    first spectrum follows at once.
 */
 class SpectrumAnalyzer  : public juce::Thread
 {
@@ -52,6 +58,20 @@ public:
     /** Reader thread (one at a time): the newest published spectrum. The data stays valid and
         unchanged until the next call. Before the first frame it is silence at order 13. */
     Spectrum readNewest() noexcept;
+
+    /** Held by whatever reads the spectrum (the view, while its window is open). Message thread. */
+    class Reader
+    {
+    public:
+        explicit Reader (SpectrumAnalyzer&);
+        ~Reader();
+
+    private:
+        SpectrumAnalyzer& analyzer;
+        JUCE_DECLARE_NON_COPYABLE (Reader)
+    };
+
+    bool isAsleep() const noexcept   { return readSide.load (std::memory_order_acquire) != analysisReads; }
 
     /** Samples waiting in the ring for the analysis thread. */
     int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
@@ -100,6 +120,12 @@ public:
             }
         }
 
+        /** Forgets the samples collected so far: the next window starts empty. */
+        void restart() noexcept  { fill = 0; }
+
+        /** True when every sample of the current window is zero: its spectrum is the floor. */
+        bool isSilent() const noexcept;
+
         /** Windows the current samples, transforms them and writes numBins() dB values. */
         void transformInto (float* destination) noexcept;
 
@@ -127,6 +153,15 @@ private:
         double sampleRate = 0.0;
     };
 
+    /** Who owns the ring's reading end: the analysis thread, or (while it sleeps) the audio
+        thread, which marks the few instructions it spends dropping old samples. */
+    enum ReadSide { analysisReads, audioMayDrop, audioDropping };
+
+    /** Analysis thread: gives the reading end to the audio thread, or takes it back (waiting out
+        a push that is dropping samples at that moment: a few instructions). */
+    void handReadSideToAudio() noexcept;
+    void takeReadSideBack() noexcept;
+
     static constexpr int freshFlag = 4;
     static constexpr int slotMask = 3;
 
@@ -138,6 +173,8 @@ private:
     int writerSlot = 2;   // analysis thread only
     int readerSlot = 0;   // reader only
     std::atomic<std::uint64_t> framesPublished { 0 };
+    std::atomic<int> readers { 0 };
+    std::atomic<int> readSide { analysisReads };
 
     Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
     void publish() noexcept;

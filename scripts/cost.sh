@@ -6,6 +6,7 @@
 # Usage: scripts/cost.sh [build folder]
 #   QUILLVIEW_COST_SECONDS   seconds measured per row (10)
 #   QUILLVIEW_COST_SETTLE_S  seconds a still scene is left to come to rest first (30)
+#   QUILLVIEW_COST_ONLY      measures the nth scene alone (from 1), for a profiler
 set -euo pipefail
 build=${1:-build}
 QUILLVIEW_MEASURE_COST=1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \

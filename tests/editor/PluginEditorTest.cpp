@@ -2,6 +2,7 @@
 #include "plugin/DemoSignal.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +239,63 @@ TEST (QuillviewEditor, EveryControlIsReachableAtEverySizeTheWindowAllows)
             }
         }
     }
+}
+
+TEST (QuillviewEditor, AClosedWindowLeavesTheAnalysisAsleepAndAnOpenedOneShowsASpectrumAtOnce)
+{
+    QuillviewProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto& analyzers = processor;
+    const auto bothAsleep = [&] { return analyzers.mainAnalyzer.isAsleep() && analyzers.rightAnalyzer.isAsleep(); };
+    ASSERT_TRUE (TestSignals::waitUntil (bothAsleep));
+
+    // Two seconds of sound with no window: nothing is analysed.
+    DemoSignal demo (48000.0);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto playBlocks = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            demo.render (buffer.getWritePointer (0), 512);
+            buffer.copyFrom (1, 0, buffer, 0, 0, 512);
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    playBlocks (188);
+    EXPECT_EQ (processor.mainAnalyzer.getNumFramesPublished() + processor.rightAnalyzer.getNumFramesPublished(), 0u);
+
+    // The host moves the band resolution from its audio thread meanwhile: the saved state
+    // follows it although no window took the notification.
+    std::thread host ([&] { processor.parameters.getParameter ("bandResolution")->setValueNotifyingHost (1.0f); });
+    host.join();
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("SpectrumMode")->getIntAttribute ("bandCount"), 124);
+
+    {
+        // The window opens on the current values, and the analysis wakes on the newest window
+        // the ring kept: one spectrum, made at once, not a backlog of two seconds.
+        QuillviewEditor editor (processor);
+        EXPECT_EQ (processor.displayMode.bandCount, 124);
+        ASSERT_TRUE (TestSignals::waitUntil ([&] { return processor.mainAnalyzer.getNumFramesPublished() >= 1
+                                                        && processor.rightAnalyzer.getNumFramesPublished() >= 1; }));
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        EXPECT_EQ (processor.mainAnalyzer.getNumFramesPublished(), 1u);
+
+        auto& view = editor.getSpectrumView();
+        view.advance();
+        const auto& levels = view.getSmoothedSpectrum();
+        EXPECT_GT (*std::max_element (levels.begin(), levels.end()), SpectrumComponent::dbFloor + 20.0f);
+
+        playBlocks (16);
+        EXPECT_TRUE (TestSignals::waitUntil ([&] { return processor.mainAnalyzer.getNumFramesPublished() > 1; }));
+    }
+
+    EXPECT_TRUE (TestSignals::waitUntil (bothAsleep));
+    processor.releaseResources();
 }

@@ -168,10 +168,15 @@ TEST (HostedVst3, WhatTheWindowCosts)
     instance->prepareToPlay (48000.0, 512);
     RealTimeFeeder feeder (*instance);
 
+    // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it.
+    const auto only = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0").getIntValue();
     std::printf ("\n%-58s %11s %10s %16s\n", "scene", "size", "process", "message thread");
 
     for (const auto& scene : scenes)
     {
+        if (only > 0 && &scene != &scenes[only - 1])
+            continue;
+
         const auto state = wrapForVst3Host (wrapStateText (sceneState (scene.state, scene.monitoring)));
         instance->setStateInformation (state.getData(), (int) state.getSize());
         feeder.silent = scene.silence;

@@ -105,10 +105,14 @@ TEST_P (ProcessorRouting, RoutesTheSourceIntoTheAnalyzersAndPassesAudioThrough)
     setLayout (processor, c.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     processor.analysisSource.store ((AnalysisSource) c.source);
     setMonitoring (processor, c.monitoring);
+    // A window open on the analysis, or it sleeps.
+    const SpectrumAnalyzer::Reader mainReader (processor.mainAnalyzer), rightReader (processor.rightAnalyzer);
     processor.prepareToPlay (rate, blockSize);
 
-    runTwoTones (processor, c.numChannels, 64);   // 32768 samples: 7 spectra
-    ASSERT_TRUE (waitUntil ([&] { return processor.mainAnalyzer.getNumFramesPublished() >= 7; }));
+    // 32768 samples: 7 spectra, or one for silence (more of it changes nothing, so it is not
+    // published again).
+    runTwoTones (processor, c.numChannels, 64);
+    ASSERT_TRUE (waitUntil ([&] { return processor.mainAnalyzer.getNumFramesPublished() >= (c.main.has_value() ? 7u : 1u); }));
 
     constexpr float tolerance = 0.1f;
     const auto main = hear (processor.mainAnalyzer);
@@ -125,7 +129,7 @@ TEST_P (ProcessorRouting, RoutesTheSourceIntoTheAnalyzersAndPassesAudioThrough)
 
     if (c.rightFed)
     {
-        ASSERT_TRUE (waitUntil ([&] { return processor.rightAnalyzer.getNumFramesPublished() >= 7; }));
+        ASSERT_TRUE (waitUntil ([&] { return processor.rightAnalyzer.getNumFramesPublished() >= (c.right.has_value() ? 7u : 1u); }));
     }
 
     const auto right = hear (processor.rightAnalyzer);

@@ -32,6 +32,7 @@ namespace
         }
 
         SpectrumAnalyzer analyzer;
+        const SpectrumAnalyzer::Reader reader { analyzer };
     };
 }
 
@@ -58,17 +59,35 @@ TEST (SpectrumAnalyzer, FullScaleSineOnABinCentreReadsMinusSixDecibels)
     EXPECT_LT (spectrum.db[bin * 4], -90.0f);
 }
 
-TEST (SpectrumAnalyzer, DigitalSilenceReadsTheFloorInEveryBin)
+TEST (SpectrumAnalyzer, DigitalSilenceReadsTheFloorAndIsPublishedOnce)
 {
     RunningAnalyzer running (44100.0);
-    running.push (std::vector<float> (8192 * 2, 0.0f));
-    ASSERT_TRUE (running.waitForFrames (2));
+    const auto isFloor = [] (const SpectrumAnalyzer::Spectrum& spectrum)
+    {
+        return std::all_of (spectrum.db, spectrum.db + spectrum.numBins, [] (float v) { return v == SpectrumAnalyzer::dbFloor; });
+    };
 
-    const auto spectrum = running.analyzer.readNewest();
-    ASSERT_EQ (spectrum.numBins, 16385);
+    // Three windows of silence: the floor, published once (the rest would change nothing).
+    running.push (std::vector<float> (8192 * 3, 0.0f));
+    ASSERT_TRUE (running.waitForFrames (1));
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (running.analyzer.getNumFramesPublished(), 1u);
+    ASSERT_EQ (running.analyzer.readNewest().numBins, 16385);
+    EXPECT_TRUE (isFloor (running.analyzer.readNewest()));
 
-    for (int k = 0; k < spectrum.numBins; ++k)
-        ASSERT_EQ (spectrum.db[k], SpectrumAnalyzer::dbFloor) << "bin " << k;
+    // Sound is published hop by hop; the silence after it once more, when a whole window of it
+    // has come.
+    running.push (whiteNoise (8192, 3));
+    ASSERT_TRUE (running.waitForFrames (3));
+    EXPECT_FALSE (isFloor (running.analyzer.readNewest()));
+
+    running.push (std::vector<float> (8192 * 3, 0.0f));
+    ASSERT_TRUE (waitUntil ([&] { return isFloor (running.analyzer.readNewest()); }));
+    const auto afterSilence = running.analyzer.getNumFramesPublished();
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (running.analyzer.getNumFramesPublished(), afterSilence);
+    // Silence once, two windows holding sound, one holding its end, and silence once more.
+    EXPECT_EQ (afterSilence, 5u);
 }
 
 TEST (SpectrumAnalyzer, PublishesOneSpectrumPerHopAtOrderThirteen)
@@ -141,6 +160,7 @@ TEST (SpectrumAnalyzer, SwitchesFromOrderThirteenToSixteenWhileSamplesFlow)
 TEST (SpectrumAnalyzer, DropsWhatTheRingCannotHoldAndCarriesOn)
 {
     SpectrumAnalyzer analyzer;
+    const SpectrumAnalyzer::Reader reader (analyzer);
     const auto tooMuch = whiteNoise (SpectrumAnalyzer::fifoCapacity * 2, 11);
 
     analyzer.pushSamples (tooMuch.data(), (int) tooMuch.size());
@@ -191,4 +211,50 @@ TEST (SpectrumAnalyzer, ARestartReportsTheOrderItRuns)
 
     EXPECT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == SpectrumAnalyzer::defaultOrder; }));
     EXPECT_EQ (running.analyzer.fftSize.load(), SpectrumAnalyzer::zeroPaddingFactor << SpectrumAnalyzer::defaultOrder);
+}
+
+TEST (SpectrumAnalyzer, SleepsWithoutAReaderAndStartsFromTheNewestWindowWhenOneComes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int bin = 2000;
+    SpectrumAnalyzer analyzer;
+    analyzer.sampleRate.store (rate);
+    analyzer.startThread();
+    ASSERT_TRUE (waitUntil ([&] { return analyzer.isAsleep(); }));
+
+    // Two rings' worth of noise, then a window of a tone: the audio thread drops the oldest
+    // samples, nothing is transformed.
+    const auto noise = whiteNoise (SpectrumAnalyzer::fifoCapacity * 2, 5);
+    const auto tone = sine (binFrequency (bin, 32768, rate), rate, 8192);
+
+    for (size_t start = 0; start < noise.size(); start += 512)
+        analyzer.pushSamples (noise.data() + start, 512);
+
+    analyzer.pushSamples (tone.data(), (int) tone.size());
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    EXPECT_EQ (analyzer.getNumFramesPublished(), 0u);
+    EXPECT_EQ (analyzer.getNumSamplesQueued(), SpectrumAnalyzer::fifoCapacity - 1);
+
+    // A reader: the newest window, the tone alone, is the first spectrum, and the only one.
+    {
+        const SpectrumAnalyzer::Reader reader (analyzer);
+        ASSERT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() >= 1; }));
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        EXPECT_EQ (analyzer.getNumFramesPublished(), 1u);
+
+        const auto spectrum = analyzer.readNewest();
+        EXPECT_NEAR (spectrum.db[bin], -6.02f, 0.05f);
+        EXPECT_LT (spectrum.db[bin * 3], -90.0f) << "no noise left in the window";
+    }
+
+    // The last reader gone, it sleeps again; a restart (releaseResources, prepareToPlay) while
+    // asleep leaves it asleep, and a reader still wakes it.
+    ASSERT_TRUE (waitUntil ([&] { return analyzer.isAsleep(); }));
+    analyzer.stopThread (2000);
+    analyzer.startThread();
+    ASSERT_TRUE (waitUntil ([&] { return analyzer.isAsleep(); }));
+
+    const SpectrumAnalyzer::Reader reader (analyzer);
+    analyzer.pushSamples (tone.data(), (int) tone.size());
+    EXPECT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() >= 2; }));
 }
