@@ -176,8 +176,12 @@ void AnnotationLayer::annotationsChanged()
 void AnnotationLayer::timerCallback()
 {
     reconcilePerBandStrokes();
-    updateStrokePolySmoothing();
-    repaint();
+
+    // Only what moved is painted again: the dancing strokes, or the crosshair's read-out.
+    if (updateStrokePolySmoothing())
+        repaint();
+    else if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
+        repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
 }
 
 void AnnotationLayer::applyTimerPolicy()
@@ -249,17 +253,37 @@ AnnotationLayer::StrokePolyState& AnnotationLayer::polyStateFor (const FreehandS
     return *it;
 }
 
-void AnnotationLayer::updateStrokePolySmoothing()
+bool AnnotationLayer::updateStrokePolySmoothing()
 {
     if (! bandDanceDataAt)
     {
+        const auto hadRails = ! polyStates.empty();
         polyStates.clear();
-        return;
+        return hadRails;
     }
+
+    const auto approach = [] (float& rail, float target)
+    {
+        const auto before = rail;
+        const auto next = rail + danceSmoothing * (target - rail);
+        rail = std::abs (target - next) < danceRestingDistanceDb || juce::exactlyEqual (next, rail) ? target : next;
+        return ! juce::exactlyEqual (rail, before);
+    };
+
+    const auto settle = [] (float& rail, float target)
+    {
+        const auto before = rail;
+        rail = target;
+        return ! juce::exactlyEqual (rail, before);
+    };
+
+    auto moved = false;
+    const auto statesBefore = polyStates.size();
 
     polyStates.erase (std::remove_if (polyStates.begin(), polyStates.end(),
                                       [this] (const auto& s) { return AnnotationModel::findById (model.strokes, s.strokeId) == nullptr; }),
                       polyStates.end());
+    moved = polyStates.size() != statesBefore;
 
     for (auto* stroke : model.strokes)
     {
@@ -276,16 +300,20 @@ void AnnotationLayer::updateStrokePolySmoothing()
             if (bandDanceDataAt (f, level, activity, lo, hi))
             {
                 const auto cap = i < stroke->caps.size() ? stroke->caps[i] : d;
-                state.drUpper[i] += danceSmoothing * (juce::jmax (d, hi) - state.drUpper[i]);
-                state.drLower[i] += danceSmoothing * (juce::jmin (lo, d) - state.drLower[i]);
-                state.levelEdge[i] += danceSmoothing * ((d + activity * (level - cap)) - state.levelEdge[i]);
+                moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
+                moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
+                moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
             }
             else
             {
-                state.drUpper[i] = state.drLower[i] = state.levelEdge[i] = d;
+                moved = settle (state.drUpper[i], d) || moved;
+                moved = settle (state.drLower[i], d) || moved;
+                moved = settle (state.levelEdge[i], d) || moved;
             }
         }
     }
+
+    return moved;
 }
 
 void AnnotationLayer::freezePolygonRailsInto (FreehandStroke& stroke) const
@@ -1300,6 +1328,7 @@ void AnnotationLayer::paintCrosshair (juce::Graphics& g) const
 
     // The read-out asks the spectrum for the meter's values once per paint.
     const auto text = crosshairText();
+    paintedCrosshairText = text;
     const auto box = crosshairBoxFor (text).toFloat();
     g.setColour (juce::Colour (0xdd1a1a2e));
     g.fillRoundedRectangle (box, 3.0f);

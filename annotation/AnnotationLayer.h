@@ -57,7 +57,11 @@ public:
     const juce::Uuid& getSelectedMeasurementId() const noexcept  { return selectedMeasurementId; }
 
     void reconcilePerBandStrokes();
-    void updateStrokePolySmoothing();
+    /** One step of the strokes' dance towards the bands under them; true when a rail moved.
+        A rail this close to where it is heading is put there, so a still spectrum leaves the
+        strokes still. */
+    bool updateStrokePolySmoothing();
+    static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
     void freezePolygonRailsInto (FreehandStroke&) const;
@@ -153,6 +157,7 @@ private:
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;
+    mutable juce::String paintedCrosshairText;   // the read-out as last painted
     bool mouseInside = false;
 
     /** The strokes frozen in the shown snapshots, composed once into one picture that covers

@@ -6,63 +6,11 @@
 
 namespace
 {
-    constexpr float attack = 0.3f, release = 0.05f, peakRelease = 0.08f;
-    constexpr double lowestBandHz = 20.0, highestBandHz = 20000.0;
-    const double bandSpan = std::log (1000.0);
-
     constexpr float labelWidth = 55.0f, labelHeight = 14.0f;
     constexpr float lineThickness = 1.5f;
 
-    void refill (std::vector<float>& v, size_t size)
-    {
-        if (v.size() != size)
-            v.assign (size, SpectrumComponent::dbFloor);
-    }
-
-    QUILLVIEW_VECTOR_CLONES
-    void followEnvelopes (const float* values, float* lo, float* hi, size_t n, float a)
-    {
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto c = values[i];
-            auto h = c > hi[i] ? c : hi[i] + a * (c - hi[i]);
-            auto l = c < lo[i] ? c : lo[i] + a * (c - lo[i]);
-            const auto crossed = l > h;
-            hi[i] = crossed ? c : h;
-            lo[i] = crossed ? c : l;
-        }
-    }
-
-    /** One tick of the per-bin stage: stereo combination by power (when `right` is given), tilt
-        (when `tilts` is given), attack/release smoothing and peak hold. */
-    QUILLVIEW_VECTOR_CLONES
-    void smoothBins (const float* in, const float* right, const float* tilts, float* smooth, float* peak, size_t n)
-    {
-        const auto step = [=] (size_t i, float v)
-        {
-            const auto s = smooth[i];
-            smooth[i] = s + (v > s ? attack : release) * (v - s);
-
-            const auto p = peak[i];
-            peak[i] = v > p ? v : p + peakRelease * (v - p);
-        };
-
-        const auto combined = [=] (size_t i)
-        {
-            return FastDecibels::fromPower (0.5f * (FastDecibels::toPower (in[i]) + FastDecibels::toPower (right[i])));
-        };
-
-        if (right != nullptr && tilts != nullptr)   for (size_t i = 0; i < n; ++i) step (i, combined (i) + tilts[i]);
-        else if (right != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, combined (i));
-        else if (tilts != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, in[i] + tilts[i]);
-        else                                        for (size_t i = 0; i < n; ++i) step (i, in[i]);
-    }
-
-    QUILLVIEW_VECTOR_CLONES
-    float maximumOf (const float* values, size_t n, float start)
-    {
-        return n == 0 ? start : juce::jmax (start, juce::FloatVectorOperations::findMaximum (values, (int) n));
-    }
+    float maximumOf (const float* values, size_t n, float start)  { return SpectrumAnalysisStage::maximumOf (values, n, start); }
+    double bandEdge (int band, int numBands)                       { return SpectrumAnalysisStage::bandEdge (band, numBands); }
 
     constexpr size_t binsPerBlock = 16;
 
@@ -89,8 +37,6 @@ namespace
         m = upTo (blockMaxima + firstBlock, endBlock - firstBlock, m);
         return upTo (values + endBlock * binsPerBlock, end - endBlock * binsPerBlock, m);
     }
-
-    double bandEdge (int band, int numBands)   { return lowestBandHz * std::pow (1000.0, (double) band / numBands); }
 
     juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float height)
     {
@@ -129,10 +75,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
 
-    const auto current = mainAnalyzer.readNewest();
-    mapping = { current.fftSize, current.sampleRate };
-    smoothedSpectrum.assign ((size_t) juce::jmax (0, current.numBins), dbFloor);
-    peakSpectrum.assign ((size_t) juce::jmax (0, current.numBins), dbFloor);
+    stage.startFrom (mainAnalyzer.readNewest());
     highlights.reserve (64);
 
     viewport.addListener (this);
@@ -180,7 +123,7 @@ void SpectrumComponent::resumeRendering()  { startTimerHz (ticksPerSecond); }
 void SpectrumComponent::setEnvelopeDecaySeconds (float seconds)
 {
     if (seconds > 0.0f && std::isfinite (seconds))
-        envelopeDecayPerTick = 1.0f / (seconds * (float) ticksPerSecond);
+        stage.setEnvelopeDecayPerTick (1.0f / (seconds * (float) ticksPerSecond));
 }
 
 void SpectrumComponent::setHoldFreeze (bool shouldHold)
@@ -194,195 +137,54 @@ void SpectrumComponent::setHoldFreeze (bool shouldHold)
 
 void SpectrumComponent::resetTraces()
 {
-    std::fill (smoothedSpectrum.begin(), smoothedSpectrum.end(), SpectrumAnalyzer::dbFloor);
-    std::fill (peakSpectrum.begin(), peakSpectrum.end(), SpectrumAnalyzer::dbFloor);
+    stage.resetTraces();
     repaint();
 }
 
-void SpectrumComponent::viewportRangeChanged()        { updateFFTOrder(); }
+void SpectrumComponent::viewportRangeChanged()
+{
+    updateFFTOrder();
+    repaint();
+}
+
 void SpectrumComponent::spectrumDisplayModeChanged()  { repaint(); }
 void SpectrumComponent::resized()                     { updateFFTOrder(); }
 
 void SpectrumComponent::timerCallback()
 {
-    advance();
-    repaint();
+    // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
+    if (advance())
+        repaint();
 }
 
 //==============================================================================
-void SpectrumComponent::ensureTiltTable (float dbPerOctave)
-{
-    const auto bins = (int) smoothedSpectrum.size();
-
-    if (tiltKey.bins == bins && tiltKey.fftSize == mapping.fftSize && juce::exactlyEqual (tiltKey.rate, mapping.rate())
-        && juce::exactlyEqual (tiltKey.dbPerOctave, dbPerOctave))
-        return;
-
-    tiltKey = { bins, mapping.fftSize, mapping.rate(), dbPerOctave };
-    tiltTable.resize ((size_t) bins);
-
-    // 0 dB at 1 kHz; bins at or below 1 Hz are left as they are.
-    for (int i = 0; i < bins; ++i)
-    {
-        const auto f = mapping.freqOf (i);
-        tiltTable[(size_t) i] = f > 1.0 ? (float) (dbPerOctave * std::log2 (f / 1000.0)) : 0.0f;
-    }
-}
-
-void SpectrumComponent::ensureBinBands (int numBands)
-{
-    const auto bins = (int) smoothedSpectrum.size();
-
-    if (binBandsKey.bins == bins && binBandsKey.fftSize == mapping.fftSize && juce::exactlyEqual (binBandsKey.rate, mapping.rate())
-        && binBandsKey.bands == numBands)
-        return;
-
-    binBandsKey = { bins, mapping.fftSize, numBands, mapping.rate() };
-
-    // Bins rise in frequency, so each band's bins are one run: [first, end).
-    bandBins.assign ((size_t) numBands, { 0, 0 });
-
-    for (int i = 0; i < bins; ++i)
-    {
-        const auto f = mapping.freqOf (i);
-
-        if (f < lowestBandHz || f > highestBandHz)
-            continue;
-
-        const auto band = (size_t) juce::jlimit (0, numBands - 1, (int) std::floor ((std::log (f) - std::log (lowestBandHz)) / bandSpan * numBands));
-
-        if (bandBins[band].second == 0)
-            bandBins[band].first = i;
-
-        bandBins[band].second = i + 1;
-    }
-}
-
-void SpectrumComponent::advance()
+bool SpectrumComponent::advance()
 {
     if (holdFreeze)
-        return;
+        return false;
 
     const auto live = mainAnalyzer.readNewest();
-    const auto bins = (size_t) juce::jmax (0, live.numBins);
-    mapping = { live.fftSize, live.sampleRate };
-    refill (smoothedSpectrum, bins);
-    refill (peakSpectrum, bins);
+    const auto stereo = analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo;
+    const auto right = stereo ? rightAnalyzer.readNewest() : SpectrumAnalyzer::Spectrum {};
 
-    SpectrumAnalyzer::Spectrum right;
-    auto stereo = analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo;
-
-    if (stereo)
-    {
-        right = rightAnalyzer.readNewest();
-        stereo = right.numBins == live.numBins;
-    }
-
-    const auto tilt = tiltDbPerOctave.load (std::memory_order_relaxed);
-    const auto tilted = ! juce::exactlyEqual (tilt, 0.0f);
-
-    if (tilted)
-        ensureTiltTable (tilt);
-
-    smoothBins (live.db, stereo ? right.db : nullptr, tilted ? tiltTable.data() : nullptr,
-                smoothedSpectrum.data(), peakSpectrum.data(), bins);
-
-    const auto numBands = displayMode.bandCount;
-
-    if (numBands > 0)
-    {
-        aggregateBandMagnitudes();
-
-        // The band grid may have changed size since the envelopes were made (here, or through a
-        // direct call of aggregateBandMagnitudes): both start over whenever either differs.
-        if (bandEnvelopeMin.size() != bandLevels.size() || bandEnvelopeMax.size() != bandLevels.size())
-        {
-            bandEnvelopeMin.assign (bandLevels.size(), dbFloor);
-            bandEnvelopeMax.assign (bandLevels.size(), dbFloor);
-        }
-
-        followEnvelopes (bandLevels.data(), bandEnvelopeMin.data(), bandEnvelopeMax.data(), bandLevels.size(), envelopeDecayPerTick);
-    }
-
-    if (spectrumEnvelopeMin.size() != smoothedSpectrum.size() || spectrumEnvelopeMax.size() != smoothedSpectrum.size())
-    {
-        spectrumEnvelopeMin.assign (smoothedSpectrum.size(), dbFloor);
-        spectrumEnvelopeMax.assign (smoothedSpectrum.size(), dbFloor);
-    }
-
-    followEnvelopes (smoothedSpectrum.data(), spectrumEnvelopeMin.data(), spectrumEnvelopeMax.data(),
-                     smoothedSpectrum.size(), envelopeDecayPerTick);
+    return stage.advance (live, stereo ? &right : nullptr, tiltDbPerOctave.load (std::memory_order_relaxed), displayMode.bandCount);
 }
 
-void SpectrumComponent::aggregateBandMagnitudes()
-{
-    const auto numBands = displayMode.bandCount;
-
-    if (numBands <= 0 || smoothedSpectrum.size() < 2)
-        return;
-
-    refill (bandLevels, (size_t) numBands);
-    std::fill (bandLevels.begin(), bandLevels.end(), dbFloor);
-    ensureBinBands (numBands);
-
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-        if (const auto [first, end] = bandBins[b]; end > first)
-            bandLevels[b] = maximumOf (smoothedSpectrum.data() + first, (size_t) (end - first), dbFloor);
-
-    // Narrow low bands may hold no bin at all: they read the spectrum between its bins.
-    for (int b = 0; b < numBands; ++b)
-        if (bandLevels[(size_t) b] <= dbFloor)
-            bandLevels[(size_t) b] = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
-}
+void SpectrumComponent::aggregateBandMagnitudes()  { stage.aggregateBandMagnitudes (displayMode.bandCount); }
 
 float SpectrumComponent::bandLevel (const std::vector<float>& spectrum, const BinMapping& binMapping, float fLo, float fHi)
 {
-    if (spectrum.empty())
-        return dbFloor;
-
-    const auto last = (int) spectrum.size() - 1;
-    const auto firstBin = juce::jmax ((int) std::ceil (binMapping.binOf (fLo)), 0);
-    const auto lastBin = juce::jmin ((int) std::floor (binMapping.binOf (fHi)), last);
-
-    if (firstBin <= lastBin)
-        return *std::max_element (spectrum.begin() + firstBin, spectrum.begin() + lastBin + 1);
-
-    const auto centre = binMapping.binOf (std::sqrt ((double) fLo * (double) fHi));
-
-    if (centre <= 0.0 || last < 1)   return spectrum.front();
-    if (centre >= last)              return spectrum.back();
-
-    const auto k = (int) std::floor (centre);
-    const auto t = (float) (centre - k);
-    return spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
+    return SpectrumAnalysisStage::bandLevel (spectrum, binMapping, fLo, fHi);
 }
 
-//==============================================================================
 int SpectrumComponent::bandOfFrequency (float freq) const noexcept
 {
-    const auto numBands = displayMode.bandCount;
-
-    if (numBands < 1 || ! (freq >= (float) lowestBandHz))
-        return 0;
-
-    const auto f = juce::jmin ((double) freq, highestBandHz);
-    return juce::jlimit (0, numBands - 1, (int) std::floor (std::log (f / lowestBandHz) / bandSpan * numBands));
+    return SpectrumAnalysisStage::bandOfFrequency (freq, displayMode.bandCount);
 }
 
-float SpectrumComponent::readBinOrBand (float freq, const std::vector<float>& bands, const std::vector<float>& bins) const
+int SpectrumComponent::shownBands() const noexcept
 {
-    const auto numBands = displayMode.bandCount;
-
-    if (displayMode.bandsVisible && numBands > 0 && bands.size() == (size_t) numBands)
-        return bands[(size_t) bandOfFrequency (freq)];
-
-    if (bins.size() < 2)
-        return dbFloor;
-
-    const auto position = mapping.binOf (freq);
-    const auto k = juce::jlimit (0, (int) bins.size() - 2, (int) std::floor (position));
-    const auto t = (float) juce::jlimit (0.0, 1.0, position - k);
-    return bins[(size_t) k] + t * (bins[(size_t) k + 1] - bins[(size_t) k]);
+    return displayMode.bandsVisible ? displayMode.bandCount : 0;
 }
 
 bool SpectrumComponent::readMeter (float freq, float& level, float& drMin, float& drMax) const
@@ -393,24 +195,13 @@ bool SpectrumComponent::readMeter (float freq, float& level, float& drMin, float
     return true;
 }
 
-float SpectrumComponent::measureLevelAtFrequency (float freq) const  { return readBinOrBand (freq, bandLevels, smoothedSpectrum); }
-float SpectrumComponent::getRecentMaxAtFrequency (float freq) const  { return readBinOrBand (freq, bandEnvelopeMax, spectrumEnvelopeMax); }
-float SpectrumComponent::getRecentMinAtFrequency (float freq) const  { return readBinOrBand (freq, bandEnvelopeMin, spectrumEnvelopeMin); }
+float SpectrumComponent::measureLevelAtFrequency (float freq) const  { return stage.levelAt (freq, shownBands()); }
+float SpectrumComponent::getRecentMaxAtFrequency (float freq) const  { return stage.recentMaxAt (freq, shownBands()); }
+float SpectrumComponent::getRecentMinAtFrequency (float freq) const  { return stage.recentMinAt (freq, shownBands()); }
 
 bool SpectrumComponent::getBandDanceData (float freq, float& level, float& activity, float& drMin, float& drMax) const
 {
-    const auto numBands = (size_t) juce::jmax (0, displayMode.bandCount);
-
-    if (numBands == 0 || bandLevels.size() != numBands || bandEnvelopeMin.size() != numBands
-        || bandEnvelopeMax.size() != numBands || ! (freq >= 20.0f && freq <= 20000.0f))
-        return false;
-
-    const auto band = (size_t) bandOfFrequency (freq);
-    level = bandLevels[band];
-    drMin = bandEnvelopeMin[band];
-    drMax = bandEnvelopeMax[band];
-    activity = juce::jmin (juce::jmax (drMax - drMin, 0.0f) / 12.0f, 1.0f);
-    return true;
+    return stage.bandDanceData (freq, displayMode.bandCount, level, activity, drMin, drMax);
 }
 
 juce::String SpectrumComponent::levelText (float level)
@@ -657,10 +448,10 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
 void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int numBands, const CurveStyle& style,
                                        bool withEnvelopes, const std::vector<bool>* excluded) const
 {
-    if (numBands <= 0 || smoothedSpectrum.size() < 2)
+    if (numBands <= 0 || stage.getSmoothedSpectrum().size() < 2)
         return;
 
-    const auto envelopes = withEnvelopes && bandEnvelopeMin.size() == (size_t) numBands && bandEnvelopeMax.size() == (size_t) numBands;
+    const auto envelopes = withEnvelopes && stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
     const auto skip = [&] (int b) { return excluded != nullptr && (size_t) b < excluded->size() && (*excluded)[(size_t) b]; };
 
     // Bodies first (one gradient for all), then the DR zones (a second one), then level lines.
@@ -673,8 +464,8 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
         if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
             continue;
 
-        const auto top = envelopes ? yOfLevel (bandEnvelopeMin[(size_t) b], h)
-                                   : yOfLevel (bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands)), h);
+        const auto top = envelopes ? yOfLevel (stage.getBandEnvelopeMin()[(size_t) b], h)
+                                   : yOfLevel (bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands)), h);
         g.fillRect (left, top, barWidth, h - top);
     }
 
@@ -689,8 +480,8 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
             if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
                 continue;
 
-            const auto yMax = yOfLevel (bandEnvelopeMax[(size_t) b], h);
-            const auto yMin = yOfLevel (bandEnvelopeMin[(size_t) b], h);
+            const auto yMax = yOfLevel (stage.getBandEnvelopeMax()[(size_t) b], h);
+            const auto yMin = yOfLevel (stage.getBandEnvelopeMin()[(size_t) b], h);
 
             if (yMin - yMax > 0.5f)
                 g.fillRect (left, yMax, barWidth, yMin - yMax);
@@ -706,7 +497,7 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
         if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
             continue;
 
-        const auto level = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
+        const auto level = bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
         g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
     }
 }
@@ -716,10 +507,10 @@ void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h,
 {
     float left, barWidth;
 
-    if (numBands < 1 || smoothedSpectrum.size() < 2 || ! barGeometry (band, numBands, w, left, barWidth))
+    if (numBands < 1 || stage.getSmoothedSpectrum().size() < 2 || ! barGeometry (band, numBands, w, left, barWidth))
         return;
 
-    const auto level = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (band, numBands), (float) bandEdge (band + 1, numBands));
+    const auto level = bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (band, numBands), (float) bandEdge (band + 1, numBands));
     const auto envelopes = envelopeMin != nullptr && envelopeMax != nullptr;
     const auto top = yOfLevel (envelopes ? *envelopeMin : level, h);
 
@@ -1008,7 +799,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
          && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; }))
         paintSnapshotLayer (g, w, h);
 
-    if (smoothedSpectrum.size() <= 1)
+    if (stage.getSmoothedSpectrum().size() <= 1)
         return;
 
     const auto numBands = displayMode.bandCount;
@@ -1051,7 +842,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
             // While hold is on, the envelopes may still belong to an earlier band grid, where
             // index b is another frequency: they are drawn only when they match this one.
-            const auto envelopesMatch = bandEnvelopeMin.size() == (size_t) numBands && bandEnvelopeMax.size() == (size_t) numBands;
+            const auto envelopesMatch = stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
 
             for (const auto& [band, colour] : highlights)
             {
@@ -1060,18 +851,18 @@ void SpectrumComponent::paint (juce::Graphics& g)
                                              colour.withAlpha (mainBandStyle.fillBottom.getFloatAlpha()),
                                              mainBandStyle.filled };
                 paintSingleBandBar (g, w, h, band, numBands, highlight,
-                                    envelopesMatch ? &bandEnvelopeMin[(size_t) band] : nullptr,
-                                    envelopesMatch ? &bandEnvelopeMax[(size_t) band] : nullptr);
+                                    envelopesMatch ? &stage.getBandEnvelopeMin()[(size_t) band] : nullptr,
+                                    envelopesMatch ? &stage.getBandEnvelopeMax()[(size_t) band] : nullptr);
             }
         }
     }
 
     if (displayMode.fftVisible)
     {
-        if (peakSpectrum.size() == smoothedSpectrum.size())
-            paintFFTCurve (g, w, h, peakSpectrum, mapping, peakFFTStyle);
+        if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
+            paintFFTCurve (g, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), peakFFTStyle);
 
-        paintFFTCurve (g, w, h, smoothedSpectrum, mapping, mainFFTStyle);
+        paintFFTCurve (g, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), mainFFTStyle);
     }
 
     if (annotations.layersVisible)

@@ -4,6 +4,7 @@
 
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
+#include "display/SpectrumAnalysisStage.h"
 #include "display/SnapshotLayer.h"
 #include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
@@ -14,10 +15,11 @@
 #include <map>
 
 /** The live spectrum. Thirty times a second it pulls the newest spectra from the analyzers and
-    turns them into what is drawn: a smoothed per-bin spectrum (stereo combined by power, tilted
-    about 1 kHz), its peak hold, the levels of the fixed RTA band grid, and the Level/DR
-    envelopes of bins and bands. It paints the snapshots of the document behind the live bars
-    and curves and the meters in front, and answers the meter readouts other views ask for.
+    turns them into what is drawn (its `SpectrumAnalysisStage`: a smoothed per-bin spectrum, its
+    peak hold, the levels of the fixed RTA band grid, and the Level/DR envelopes of bins and
+    bands), repainting only when that changed. It paints the snapshots of the document behind the
+    live bars and curves and the meters in front, and answers the meter readouts other views ask
+    for.
 
     It takes no mouse input and paints no background. Message thread only; a tick allocates
     nothing once the sizes have settled.
@@ -38,15 +40,7 @@ public:
     ~SpectrumComponent() override;
 
     /** Where bins lie in frequency for one spectrum: bin k at k * sampleRate / fftSize Hz. */
-    struct BinMapping
-    {
-        int fftSize = 32768;
-        double sampleRate = 44100.0;
-
-        double rate() const noexcept               { return sampleRate > 0.0 ? sampleRate : 44100.0; }
-        double binOf (double freq) const noexcept  { return freq * fftSize / rate(); }
-        double freqOf (double bin) const noexcept  { return bin * rate() / fftSize; }
-    };
+    using BinMapping = SpectrumAnalysisStage::BinMapping;
 
     static constexpr float dbFloor = SpectrumAnalyzer::dbFloor;
     static constexpr int ticksPerSecond = 30;
@@ -68,8 +62,8 @@ public:
     void spectrumDisplayModeChanged() override;
     void timerCallback() override;
 
-    /** The analysis half of a tick, without the repaint. */
-    void advance();
+    /** The analysis half of a tick, without the repaint: true when anything drawn changed. */
+    bool advance();
     void aggregateBandMagnitudes();
 
     /** The level of the band fLo..fHi on a spectrum: the loudest bin inside it, or the value
@@ -106,15 +100,15 @@ public:
     bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const;
 
     //==============================================================================
-    const std::vector<float>& getSmoothedSpectrum() const noexcept   { return smoothedSpectrum; }
-    const std::vector<float>& getPeakSpectrum() const noexcept       { return peakSpectrum; }
-    const std::vector<float>& getSpectrumEnvelopeMin() const noexcept { return spectrumEnvelopeMin; }
-    const std::vector<float>& getSpectrumEnvelopeMax() const noexcept { return spectrumEnvelopeMax; }
-    const std::vector<float>& getBandLevels() const noexcept         { return bandLevels; }
-    const std::vector<float>& getBandEnvelopeMin() const noexcept    { return bandEnvelopeMin; }
-    const std::vector<float>& getBandEnvelopeMax() const noexcept    { return bandEnvelopeMax; }
-    const BinMapping& getBinMapping() const noexcept                 { return mapping; }
-    float getEnvelopeDecayPerTick() const noexcept                   { return envelopeDecayPerTick; }
+    const std::vector<float>& getSmoothedSpectrum() const noexcept   { return stage.getSmoothedSpectrum(); }
+    const std::vector<float>& getPeakSpectrum() const noexcept       { return stage.getPeakSpectrum(); }
+    const std::vector<float>& getSpectrumEnvelopeMin() const noexcept { return stage.getSpectrumEnvelopeMin(); }
+    const std::vector<float>& getSpectrumEnvelopeMax() const noexcept { return stage.getSpectrumEnvelopeMax(); }
+    const std::vector<float>& getBandLevels() const noexcept         { return stage.getBandLevels(); }
+    const std::vector<float>& getBandEnvelopeMin() const noexcept    { return stage.getBandEnvelopeMin(); }
+    const std::vector<float>& getBandEnvelopeMax() const noexcept    { return stage.getBandEnvelopeMax(); }
+    const BinMapping& getBinMapping() const noexcept                 { return stage.getBinMapping(); }
+    float getEnvelopeDecayPerTick() const noexcept                   { return stage.getEnvelopeDecayPerTick(); }
 
 private:
     friend class SpectrumComponentProbe;   // tests set the analysis state directly
@@ -122,10 +116,8 @@ private:
     float xOfFrequency (float freq, float width) const noexcept;
     float yOfLevel (float level, float height) const noexcept;
     int bandOfFrequency (float freq) const noexcept;
-    float readBinOrBand (float freq, const std::vector<float>& bands, const std::vector<float>& bins) const;
-
-    void ensureTiltTable (float dbPerOctave);
-    void ensureBinBands (int numBands);
+    /** The bands the readouts read: the band count while bars are shown, else 0 (bins). */
+    int shownBands() const noexcept;
 
     /** The curve's y at each pixel column, into `levels`. Writes nothing else once the column
         frequencies are current for this width (`updateColumnFrequencies`). */
@@ -182,18 +174,8 @@ private:
     const std::atomic<AnalysisSource>& analysisSource;
     const std::atomic<float>& tiltDbPerOctave;
 
-    std::vector<float> smoothedSpectrum, peakSpectrum;
-    std::vector<float> spectrumEnvelopeMin, spectrumEnvelopeMax;
-    std::vector<float> bandLevels, bandEnvelopeMin, bandEnvelopeMax;
+    SpectrumAnalysisStage stage;
     bool holdFreeze = false;
-    float envelopeDecayPerTick = 0.011f;
-    BinMapping mapping;
-
-    // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
-    std::vector<float> tiltTable;
-    struct { int bins = 0, fftSize = 0; double rate = 0.0; float dbPerOctave = 0.0f; } tiltKey;
-    std::vector<std::pair<int, int>> bandBins;
-    struct { int bins = 0, fftSize = 0, bands = 0; double rate = 0.0; } binBandsKey;
 
     // Paint scratch, kept between paints so a steady picture allocates little.
     mutable juce::Path curvePath, fillPath;

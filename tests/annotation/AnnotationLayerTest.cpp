@@ -644,3 +644,44 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
         }
     }
 }
+
+TEST (AnnotationLayer, TheDanceComesToRestOnAStillSpectrumAndMovesWhenItDoes)
+{
+    LayerRig rig;
+    float bandLevel = -30.0f;
+    rig.layer.bandDanceDataAt = [&bandLevel] (float f, float& level, float& activity, float& lo, float& hi)
+    {
+        if (f < 20.0f || f > 20000.0f)
+            return false;
+
+        level = bandLevel; activity = 0.5f; lo = bandLevel - 10.0f; hi = bandLevel + 4.0f;
+        return true;
+    };
+
+    auto& stroke = rig.addStroke ({ { 100.0f, -40.0f }, { 1000.0f, -35.0f }, { 8000.0f, -50.0f } });
+    stroke.caps = { -45.0f, -45.0f, -45.0f };
+
+    const auto ticksUntilRest = [&]
+    {
+        for (int tick = 0; tick < 10000; ++tick)
+            if (! rig.layer.updateStrokePolySmoothing())
+                return tick;
+
+        return -1;
+    };
+
+    const auto first = ticksUntilRest();
+    EXPECT_GT (first, 0);
+    EXPECT_LT (first, 150) << "at 30 ticks a second, a few seconds";
+
+    // At rest exactly where the rails head: the level edge at the drawn level plus half the
+    // band's excess over the cap.
+    const auto& rails = rig.layer.getPolyStates().front();
+    EXPECT_EQ (rails.levelEdge[1], -35.0f + 0.5f * (-30.0f - -45.0f));
+    EXPECT_EQ (rails.drUpper[1], -26.0f);
+    EXPECT_FALSE (rig.layer.updateStrokePolySmoothing());
+
+    bandLevel = -29.0f;
+    EXPECT_TRUE (rig.layer.updateStrokePolySmoothing());
+    EXPECT_GT (ticksUntilRest(), 0);
+}

@@ -643,3 +643,63 @@ TEST (SpectrumPainting, SnapshotCurvesLookAsJuceStrokedThemWhileTheViewZooms)
         EXPECT_LT (over8, 900 * 568 / 200);
     }
 }
+
+namespace
+{
+    /** Stands in for a component's cached image to count its repaint requests. */
+    struct RepaintCounter  : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                            { ++requests; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override   { ++requests; return true; }
+        void releaseResources() override {}
+
+        int requests = 0;
+    };
+}
+
+TEST (SpectrumComponent, ATickThatChangesNothingRepaintsNothing)
+{
+    SpectrumRig rig (48000.0, 512);
+    auto* counter = new RepaintCounter();
+    rig.view->setVisible (true);
+    rig.view->setCachedComponentImage (counter);
+
+    // Noise, then silence: the view repaints while the traces fall, then comes to rest (the 3 s
+    // DR window's decay of 70 dB takes about 35 s of ticks).
+    rig.playMono (TestSignals::whiteNoise (48000, 4));
+    rig.playMono (std::vector<float> (48000, 0.0f));
+
+    int ticks = 0;
+
+    for (counter->requests = 0; ticks < 3000; ++ticks)
+    {
+        const auto before = counter->requests;
+        rig.view->timerCallback();
+
+        if (counter->requests == before)
+            break;
+    }
+
+    EXPECT_LT (ticks, 1200);
+
+    for (int i = 0; i < 60; ++i)
+        rig.view->timerCallback();
+
+    const auto atRest = counter->requests;
+
+    for (int i = 0; i < 60; ++i)
+        rig.view->timerCallback();
+
+    EXPECT_EQ (counter->requests, atRest) << "two still seconds, nothing painted";
+
+    // Sound again, or a zoom: painted.
+    rig.playMono (TestSignals::whiteNoise (8192, 5));
+    rig.view->timerCallback();
+    EXPECT_GT (counter->requests, atRest);
+
+    const auto beforeZoom = counter->requests;
+    rig.processor.viewport.setFrequencyRange (100.0f, 10000.0f);
+    EXPECT_GT (counter->requests, beforeZoom);
+    rig.view->setCachedComponentImage (nullptr);
+}

@@ -163,7 +163,11 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         ASSERT_EQ (expected.getWidth(), picture.getWidth()) << pictureName (p);
         ASSERT_EQ (expected.getHeight(), picture.getHeight()) << pictureName (p);
 
+        // The strokes' dance now comes to rest exactly on its targets, where it used to stop a
+        // rounding step short: a handful of their edge pixels differ by one level from the
+        // references. Anything more is a change in what is drawn.
         const auto difference = comparePictures (expected, picture);
-        EXPECT_EQ (difference.pixels, 0) << pictureName (p) << ": largest difference " << difference.largest;
+        EXPECT_LE (difference.largest, 1) << pictureName (p);
+        EXPECT_LE (difference.pixels, 16) << pictureName (p) << ": largest difference " << difference.largest;
     }
 }

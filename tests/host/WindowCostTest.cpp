@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "tests/host/HostedBundles.h"
@@ -61,6 +63,8 @@ namespace
         }
 
         std::atomic<bool> silent { false };
+        /** The host's own cost: the audio thread keeps its pace but leaves the plug-in out. */
+        std::atomic<bool> leavePluginOut { false };
 
     private:
         void run()
@@ -86,7 +90,9 @@ namespace
                     position = (position + blockSize) % (noise.getNumSamples() - blockSize);
                 }
 
-                plugin.processBlock (buffer, midi);
+                if (! leavePluginOut)
+                    plugin.processBlock (buffer, midi);
+
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
                 std::this_thread::sleep_until (next);
             }
@@ -106,6 +112,27 @@ namespace
 
         while (juce::Time::getMillisecondCounterHiRes() < end)
             juce::detail::dispatchNextMessageOnSystemQueue (false);
+    }
+
+    /** CPU seconds of each thread of the process so far, by thread id, with its name. */
+    std::map<juce::String, std::pair<juce::String, double>> threadSeconds()
+    {
+        std::map<juce::String, std::pair<juce::String, double>> threads;
+        const auto ticks = (double) sysconf (_SC_CLK_TCK);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        {
+            const auto task = entry.getFile();
+            const auto stat = task.getChildFile ("stat").loadFileAsString();
+            // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+            if (fields.size() > 13)
+                threads[task.getFileName()] = { task.getChildFile ("comm").loadFileAsString().trim(),
+                                                (fields[12].getDoubleValue() + fields[13].getDoubleValue()) / ticks };
+        }
+
+        return threads;
     }
 
     struct Share { double process = 0.0, messageThread = 0.0; };
@@ -199,8 +226,28 @@ TEST (HostedVst3, WhatTheWindowCosts)
 
     feeder.silent = false;
     runMessageLoop (2.0);
+    const auto threadsBefore = threadSeconds();
     const auto closed = measureFor (seconds);
+    const auto threadsAfter = threadSeconds();
     std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", "window closed, noise playing", "-", closed.process, closed.messageThread);
+
+    // The same host with the plug-in left out of its audio thread: what the harness itself costs,
+    // to be taken off the row above.
+    feeder.leavePluginOut = true;
+    runMessageLoop (1.0);
+    const auto hostAlone = measureFor (seconds);
+    std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", "host alone (instance loaded, not called)", "-", hostAlone.process, hostAlone.messageThread);
+    std::printf ("%-58s %11s %8.2f %%\n", "window closed, the plug-in's share", "-", closed.process - hostAlone.process);
+    feeder.leavePluginOut = false;
+
+    // Where a closed instance's time goes, thread by thread (the host's audio thread included).
+    for (const auto& [tid, after] : threadsAfter)
+    {
+        const auto before = threadsBefore.count (tid) > 0 ? threadsBefore.at (tid).second : 0.0;
+
+        if (after.second > before)
+            std::printf ("    %-20s %6.2f %% (clock-tick resolution)\n", after.first.toRawUTF8(), (after.second - before) / seconds * 100.0);
+    }
 
     instance->releaseResources();
 }

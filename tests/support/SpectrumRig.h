@@ -109,19 +109,19 @@ public:
 
     void setBands (std::vector<float> levels, std::vector<float> envelopeMin, std::vector<float> envelopeMax)
     {
-        view.bandLevels = std::move (levels);
-        view.bandEnvelopeMin = std::move (envelopeMin);
-        view.bandEnvelopeMax = std::move (envelopeMax);
+        view.stage.bandLevels = std::move (levels);
+        view.stage.bandEnvelopeMin = std::move (envelopeMin);
+        view.stage.bandEnvelopeMax = std::move (envelopeMax);
     }
 
     void setBins (std::vector<float> smoothed, std::vector<float> envelopeMin, std::vector<float> envelopeMax,
                   SpectrumComponent::BinMapping mapping)
     {
-        view.peakSpectrum = smoothed;
-        view.smoothedSpectrum = std::move (smoothed);
-        view.spectrumEnvelopeMin = std::move (envelopeMin);
-        view.spectrumEnvelopeMax = std::move (envelopeMax);
-        view.mapping = mapping;
+        view.stage.peakSpectrum = smoothed;
+        view.stage.smoothedSpectrum = std::move (smoothed);
+        view.stage.spectrumEnvelopeMin = std::move (envelopeMin);
+        view.stage.spectrumEnvelopeMax = std::move (envelopeMax);
+        view.stage.mapping = mapping;
     }
 
     /** Every visible snapshot drawn on its own clear picture and laid onto the context through
