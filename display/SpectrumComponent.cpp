@@ -152,6 +152,9 @@ void SpectrumComponent::resized()                     { updateFFTOrder(); }
 
 void SpectrumComponent::timerCallback()
 {
+    if (onTick)
+        onTick();
+
     // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
     if (advance())
         repaint();

@@ -58,6 +58,10 @@ public:
     /** Whether snapshots may be drawn on a second thread (on by default where there are two cores). */
     void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { snapshotLayer.setHelperEnabled (shouldUseHelper); }
 
+    /** Called at the start of every tick, before the analysis (the window's chance to take up
+        what happened elsewhere meanwhile without a timer of its own). */
+    std::function<void()> onTick;
+
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;
     void timerCallback() override;

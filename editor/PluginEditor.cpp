@@ -56,6 +56,8 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     addChildComponent (helpTip);
 
     processor.windowOpened();
+    // The host's changes made on its audio thread are taken up once per tick of the view.
+    spectrum.onTick = [this] { processor.dispatchPendingParameterChanges(); };
     processor.displayMode.addListener (this);
     processor.viewport.addListener (this);
     processor.optionsListeners.add (this);

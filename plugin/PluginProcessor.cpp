@@ -37,7 +37,6 @@ QuillviewProcessor::QuillviewProcessor()
 
 QuillviewProcessor::~QuillviewProcessor()
 {
-    notificationPoller.stopTimer();
     cancelPendingUpdate();
 
     for (const auto& id : { ParameterIds::bandResolution, ParameterIds::drWindow, ParameterIds::monitoring, ParameterIds::tilt })
@@ -216,7 +215,7 @@ void QuillviewProcessor::parameterChanged (const juce::String& id, float newValu
     else if (id == ParameterIds::tilt)       track (lastTiltIndex, tiltChanged);
 
     // Posting to the message queue takes its lock, may allocate and writes to a pipe, so off the
-    // message thread a change only raises a flag for the notification poller.
+    // message thread a change only raises a flag, which an open window's tick takes up.
     if (juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
     else
@@ -242,13 +241,11 @@ void QuillviewProcessor::windowOpened()
     tiltChanged.store (false);
     cancelPendingUpdate();
     applyParametersAndNotify (false, false, false);
-    notificationPoller.startTimer (notificationPollIntervalMs);
 }
 
 void QuillviewProcessor::windowClosed()
 {
-    if (openWindows > 0 && --openWindows == 0)
-        notificationPoller.stopTimer();
+    openWindows = juce::jmax (0, openWindows - 1);
 }
 
 void QuillviewProcessor::handleAsyncUpdate()

@@ -51,7 +51,8 @@ public:
     void setMonitoringFromGui (bool on);
 
     /** Message thread: an editor window opened or closed. Only an open window needs the
-        notifications; while none is, the processor keeps no timer running. */
+        notifications, and its view's tick asks for them (dispatchPendingParameterChanges), so
+        the processor runs no timer of its own. */
     void windowOpened();
     void windowClosed();
 
@@ -112,15 +113,6 @@ public:
     std::atomic<float> tiltDbPerOctave { 0.0f };
 
 private:
-    struct NotificationPoller  : juce::Timer
-    {
-        explicit NotificationPoller (QuillviewProcessor& p) : owner (p) {}
-        void timerCallback() override { owner.dispatchPendingParameterChanges(); }
-        QuillviewProcessor& owner;
-    };
-
-    static constexpr int notificationPollIntervalMs = 10;
-
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept;
@@ -129,7 +121,6 @@ private:
     std::atomic<bool> notificationRequested { false };
     std::array<bool, 3> choiceGestureOpen {};
     int openWindows = 0;
-    NotificationPoller notificationPoller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewProcessor)
 };

@@ -31,7 +31,7 @@ SpectrumAnalyzer::Frame::Frame (int orderToUse)
 
 bool SpectrumAnalyzer::Frame::isSilent() const noexcept
 {
-    return std::all_of (samples.begin(), samples.end(), [] (float x) { return x == 0.0f; });
+    return std::all_of (samples.begin(), samples.end(), [] (float x) { return juce::exactlyEqual (x, 0.0f); });
 }
 
 void SpectrumAnalyzer::Frame::transformInto (float* destination) noexcept
@@ -154,9 +154,10 @@ void SpectrumAnalyzer::publish() noexcept
 
 void SpectrumAnalyzer::run()
 {
-    // While the ring is empty the thread sleeps this long before looking again: short against
-    // the shortest hop (2048 samples, 10.7 ms even at 192 kHz).
-    constexpr int pollIntervalMs = 5;
+    // Between windows the thread sleeps until about when the next one will be complete, so a
+    // stream costs a wake-up or two per hop rather than hundreds a second; never longer than
+    // this, so an order asked for is taken up promptly.
+    constexpr double longestWaitMs = 50.0;
 
     // Every start begins at the default order; a restart after releaseResources must not go on
     // reporting the order the previous run ended with.
@@ -231,16 +232,19 @@ void SpectrumAnalyzer::run()
             fftSize.store (frame->transformLength);
         }
 
-        const auto ready = fifo.getNumReady();
-
-        if (ready == 0)
+        if (const auto ready = fifo.getNumReady(); ready > 0)
         {
-            wait (pollIntervalMs);
-            continue;
+            const auto scope = fifo.read (ready);
+            frame->consume (fifoBuffer.data() + scope.startIndex1, scope.blockSize1, onFrame);
+            frame->consume (fifoBuffer.data() + scope.startIndex2, scope.blockSize2, onFrame);
         }
 
-        const auto scope = fifo.read (ready);
-        frame->consume (fifoBuffer.data() + scope.startIndex1, scope.blockSize1, onFrame);
-        frame->consume (fifoBuffer.data() + scope.startIndex2, scope.blockSize2, onFrame);
+        const auto missing = frame->samplesUntilFrame() - fifo.getNumReady();
+
+        if (missing > 0)
+        {
+            const auto rate = juce::jmax (8000.0, sampleRate.load (std::memory_order_relaxed));
+            wait (juce::jlimit (1.0, longestWaitMs, missing / rate * 1000.0));
+        }
     }
 }

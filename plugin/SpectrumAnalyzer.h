@@ -12,9 +12,10 @@
 
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
 
-    The audio thread pushes samples into a lock-free ring; the "FFT Thread" windows 2^order
-    samples with a normalised Hann window (50 % overlap), zero-pads them to four times their
-    length, transforms them and publishes the dB spectrum (floor -100 dB).
+    The audio thread pushes samples into a lock-free ring, never signalling (that would take a
+    lock); the "FFT Thread" looks at the ring about when a window should be complete. It windows
+    2^order samples with a normalised Hann window (50 % overlap), zero-pads them to four times
+    their length, transforms them and publishes the dB spectrum (floor -100 dB).
 
     Publication is a triple buffer: the analysis thread fills a slot of its own, then swaps it
     into the shared middle position with release order; the reader swaps the middle slot out
@@ -119,6 +120,9 @@ public:
                 }
             }
         }
+
+        /** How many more samples complete the next window. */
+        int samplesUntilFrame() const noexcept  { return windowLength - fill; }
 
         /** Forgets the samples collected so far: the next window starts empty. */
         void restart() noexcept  { fill = 0; }

@@ -64,7 +64,7 @@ TEST (SpectrumAnalyzer, DigitalSilenceReadsTheFloorAndIsPublishedOnce)
     RunningAnalyzer running (44100.0);
     const auto isFloor = [] (const SpectrumAnalyzer::Spectrum& spectrum)
     {
-        return std::all_of (spectrum.db, spectrum.db + spectrum.numBins, [] (float v) { return v == SpectrumAnalyzer::dbFloor; });
+        return std::all_of (spectrum.db, spectrum.db + spectrum.numBins, [] (float v) { return juce::exactlyEqual (v, SpectrumAnalyzer::dbFloor); });
     };
 
     // Three windows of silence: the floor, published once (the rest would change nothing).
