@@ -790,6 +790,56 @@ void SpectrumComponent::paintSnapshotLayer (juce::Graphics& g, float w, float h)
     snapshotLayer.drawTo (g, w, h);
 }
 
+void SpectrumComponent::setBackground (const juce::Image& newBackground, juce::Point<int> newPosition)
+{
+    if (newBackground == windowBackground && newPosition == positionOnBackground)
+        return;
+
+    windowBackground = newBackground;
+    positionOnBackground = newPosition;
+    backdropKey = 0;
+    setOpaque (windowBackground.isValid());
+    repaint();
+}
+
+bool SpectrumComponent::anySnapshotShown() const
+{
+    return annotations.snapshotsVisible
+        && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; });
+}
+
+void SpectrumComponent::paintBackdrop (juce::Graphics& g, float w, float h)
+{
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto snapshots = anySnapshotShown();
+    auto key = snapshots ? snapshotLayerKey (w, h, scale) : (juce::uint64) juce::roundToInt (w * scale) << 32 | (juce::uint64) juce::roundToInt (h * scale);
+    key = key * 31 + (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (windowBackground.getPixelData().get());
+    key = key * 31 + (juce::uint64) (positionOnBackground.x * 65536 + positionOnBackground.y);
+    key |= 1;   // never the "no picture" key
+
+    if (key != backdropKey || ! backdrop.isValid())
+    {
+        const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+
+        if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
+            backdrop = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false, juce::SoftwareImageType());
+
+        // Drawn as the window would draw them there: the background at the view's place on it,
+        // then the snapshots over it.
+        juce::Graphics picture (backdrop);
+        picture.addTransform (juce::AffineTransform::scale (scale));
+        picture.drawImageAt (windowBackground, -positionOnBackground.x, -positionOnBackground.y);
+
+        if (snapshots)
+            paintSnapshotLayer (picture, w, h);
+
+        backdropKey = key;
+    }
+
+    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / scale));
+}
+
 void SpectrumComponent::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -798,8 +848,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    if (annotations.snapshotsVisible
-         && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; }))
+    if (windowBackground.isValid())
+        paintBackdrop (g, w, h);
+    else if (anySnapshotShown())
         paintSnapshotLayer (g, w, h);
 
     if (stage.getSmoothedSpectrum().size() <= 1)

@@ -21,8 +21,10 @@
     live bars and curves and the meters in front, and answers the meter readouts other views ask
     for.
 
-    It takes no mouse input and paints no background. Message thread only; a tick allocates
-    nothing once the sizes have settled.
+    It takes no mouse input. Given the window's background (`setBackground`), it is opaque: the
+    background under it and the frozen snapshots are composed once into one picture, copied on
+    every paint, rebuilt only when either changes. Without one it paints no background. Message
+    thread only; a tick allocates nothing once the sizes have settled.
 */
 class SpectrumComponent  : public juce::Component,
                            public ViewportRange::Listener,
@@ -88,6 +90,10 @@ public:
 
     static juce::String levelText (float level);
     static juce::String dynamicRangeText (float drMax, float drMin);
+
+    /** The window's background picture and where this view lies on it; an invalid image leaves
+        the background to the window again. */
+    void setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt);
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -165,6 +171,9 @@ private:
                                                    float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
+    /** The background and the snapshots, from the picture that holds them both. */
+    void paintBackdrop (juce::Graphics&, float w, float h);
+    bool anySnapshotShown() const;
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
     SpectrumAnalyzer& mainAnalyzer;
@@ -206,6 +215,11 @@ private:
     // The frozen snapshots change only when the document or the view does: they are drawn once
     // into this picture and copied from it while the key (everything they depend on) holds.
     SnapshotLayer snapshotLayer;
+
+    juce::Image windowBackground;
+    juce::Point<int> positionOnBackground;
+    juce::Image backdrop;              // the background under the view with the snapshots on it
+    juce::uint64 backdropKey = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

@@ -180,6 +180,7 @@ void QuillviewEditor::layoutChrome()
 
     spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, h - rulerHeight };
     spectrum.setBounds (spectrumArea);
+    shareBackground();
     grid.setBounds (spectrumArea);
     annotationLayer.setBounds (spectrumArea);
 
@@ -366,6 +367,7 @@ void QuillviewEditor::rebuildDomeTexture()
     {
         domeTexture = {};
         background = {};
+        shareBackground();
         return;
     }
 
@@ -426,9 +428,22 @@ void QuillviewEditor::rebuildDomeTexture()
     domeTexture = image;
 
     background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-    juce::Graphics g (background);
-    g.fillAll (ToolbarTokens::editorBackground);
-    g.drawImageAt (domeTexture, 0, 0);
+    {
+        juce::Graphics g (background);
+        g.fillAll (ToolbarTokens::editorBackground);
+        g.drawImageAt (domeTexture, 0, 0);
+    }
+
+    shareBackground();
+}
+
+void QuillviewEditor::shareBackground()
+{
+    // The view paints the part of the background under it itself, composed once with the
+    // snapshots; while a resize is under way (the old background stretched) it leaves that to
+    // this window.
+    const auto settled = background.isValid() && background.getWidth() == getWidth() && background.getHeight() == getHeight();
+    spectrum.setBackground (settled ? background : juce::Image(), spectrumArea.getPosition());
 }
 
 //==============================================================================

@@ -115,6 +115,7 @@ private:
     void freezeViewsForSlide();
     bool thawViewsAfterSlide();
     void paintBackground (juce::Graphics&);
+    void shareBackground();
     void paintSlideBackdrop (juce::Graphics&);
     void toggleNote();
     void deleteSelected();
