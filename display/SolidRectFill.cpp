@@ -182,6 +182,90 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
     });
 }
 
+SolidRectFill::VerticalGradient::VerticalGradient (juce::Colour top, juce::Colour bottom, float height, float scale)
+{
+    // What the renderer does with a gradient fill: the context's transform moved half a pixel,
+    // a pure translation folded into the end points, and a lookup table of the result.
+    auto gradient = juce::ColourGradient::vertical (top, 0.0f, bottom, height);
+    auto transform = juce::AffineTransform::scale (scale).translated (-0.5f, -0.5f);
+
+    if (transform.isOnlyTranslation())
+    {
+        gradient.point1.applyTransform (transform);
+        gradient.point2.applyTransform (transform);
+        transform = {};
+    }
+
+    // The gradient filler reads a table of n entries as n - 1 steps, the last entry included.
+    lastEntry = juce::jmax (1, gradient.createLookupTable (transform, table)) - 1;
+
+    // A vertical gradient's end points stay one above the other under a scale.
+    const auto p1 = gradient.point1.transformedBy (transform), p2 = gradient.point2.transformedBy (transform);
+    step = juce::roundToInt ((double) ((juce::int64) lastEntry << 12) / (double) (p2.y - p1.y));
+    start = juce::roundToInt (p1.y * (float) step);
+}
+
+void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient& gradient) noexcept
+{
+    if (pixels.pixelFormat != juce::Image::ARGB)
+        return;
+
+    // The renderer clips the rectangle to the image as floats, then makes its edge table: edges
+    // at 1/256 of a pixel, a level per row (the row's coverage), and per pixel the level times
+    // the part of the pixel inside, rounded down.
+    const auto clipped = physicalArea (area, scale).getIntersection (juce::Rectangle<int> (pixels.width, pixels.height).toFloat());
+
+    if (clipped.isEmpty())
+        return;
+
+    const auto x1 = juce::roundToInt (256.0f * clipped.getX()), x2 = juce::roundToInt (256.0f * clipped.getRight());
+    const auto y1 = juce::roundToInt (256.0f * clipped.getY()), y2 = juce::roundToInt (256.0f * clipped.getBottom());
+
+    if (x2 <= x1 || y2 <= y1)
+        return;
+
+    const auto firstColumn = x1 >> 8, lastColumn = x2 >> 8;
+
+    const auto row = [&] (int y, int level)
+    {
+        if (level <= 0 || y < 0 || y >= pixels.height)
+            return;
+
+        const auto c = gradient.rowColour (y);
+        const auto covered = [&c] (int alpha) { return alpha >= 255 ? c.getNativeARGB() : scaledBy (c, alpha); };
+
+        if (firstColumn == lastColumn)
+        {
+            if (const auto alpha = ((x2 - x1) * level) >> 8; alpha > 0)
+                blendSpan (pixels, Span { y, y + 1, firstColumn, firstColumn + 1, -1, -1, 0, covered (alpha), 0 }, y, y + 1);
+
+            return;
+        }
+
+        const auto leftAlpha = ((0x100 - (x1 & 0xff)) * level) >> 8;
+        const auto rightAlpha = ((x2 & 0xff) * level) >> 8;
+        const auto right = rightAlpha > 0 ? lastColumn + 1 : lastColumn;
+        const auto rightEdge = rightAlpha > 0 ? lastColumn : -1;
+
+        if (right > firstColumn && right <= pixels.width)
+            blendSpan (pixels, Span { y, y + 1, firstColumn, right, firstColumn, rightEdge,
+                                      covered (leftAlpha), covered (level), covered (rightAlpha) }, y, y + 1);
+    };
+
+    if ((y1 >> 8) == (y2 >> 8))
+    {
+        row (y1 >> 8, y2 - y1);
+        return;
+    }
+
+    row (y1 >> 8, 255 - (y1 & 255));
+
+    for (int y = (y1 >> 8) + 1; y < (y2 >> 8); ++y)
+        row (y, 255);
+
+    row (y2 >> 8, y2 & 255);
+}
+
 void SolidRectFill::add (juce::Rectangle<float> area, float scale, juce::Colour colour, int width, int height)
 {
     spansOf (area, scale, colour, width, height, [this] (const Span& s) { spans.push_back (s); });

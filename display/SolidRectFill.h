@@ -24,6 +24,29 @@ public:
     /** Fills one rectangle: `area` in logical coordinates, `scale` physical pixels per logical one. */
     static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour) noexcept;
 
+    /** The colour JUCE's software renderer gives each physical row of a vertical gradient from
+        `top` at y = 0 to `bottom` at y = height (logical), through a context that scales by
+        `scale` and moves by whole pixels: the same lookup table, read at the same place. */
+    class VerticalGradient
+    {
+    public:
+        VerticalGradient (juce::Colour top, juce::Colour bottom, float height, float scale);
+        juce::PixelARGB rowColour (int row) const noexcept
+        {
+            return table[juce::jlimit (0, lastEntry, (row * step - start) >> 12)];
+        }
+
+    private:
+        juce::HeapBlock<juce::PixelARGB> table;
+        int lastEntry = 0, start = 0, step = 0;
+    };
+
+    /** Fills one rectangle with a vertical gradient, to the bit as JUCE's software renderer
+        fills it: the rectangle clipped to the image and made an edge table of 1/256-pixel edges,
+        each row in its colour, a partly covered pixel blended with its coverage as an extra
+        alpha. */
+    static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient&) noexcept;
+
     /** Forgets the queued rectangles. */
     void clear() noexcept  { spans.clear(); }
 

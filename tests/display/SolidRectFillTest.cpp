@@ -57,6 +57,54 @@ TEST_P (SolidRectFilling, FillsToTheBitAsJuceFillsARectangle)
     }
 }
 
+TEST_P (SolidRectFilling, FillsAVerticalGradientToTheBitAsJuce)
+{
+    // The live bars: a gradient over the view's height, faint at the bottom, at whole and
+    // fractional edges and display scales, on an opaque background.
+    std::mt19937 random (12);
+    std::uniform_real_distribution<float> position (-12.0f, 110.0f), size (0.0f, 40.0f), thin (0.05f, 1.2f);
+    std::uniform_int_distribution<int> channel (0, 255);
+    const juce::Colour top (0x2200c9db), bottom (0x0500c9db);
+
+    for (const auto scale : { 1.0f, 1.25f, 2.0f })
+    {
+        juce::Image background (juce::Image::ARGB, 100, 120, true, juce::SoftwareImageType());
+
+        for (int y = 0; y < background.getHeight(); ++y)
+            for (int x = 0; x < background.getWidth(); ++x)
+                background.setPixelAt (x, y, juce::Colour ((juce::uint8) channel (random), (juce::uint8) channel (random),
+                                                           (juce::uint8) channel (random), (juce::uint8) 255));
+
+        const auto height = (float) background.getHeight() / scale;
+        const SolidRectFill::VerticalGradient gradient (top, bottom, height, scale);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            auto area = juce::Rectangle<float> (position (random), position (random), size (random), size (random) * 2.0f);
+
+            if (i % 4 == 1)  area.setWidth (thin (random));
+            if (i % 4 == 2)  area.setHeight (thin (random));
+            if (i % 8 == 3)  area = area.withPosition (std::round (area.getX()), std::round (area.getY()));
+
+            auto expected = background.createCopy();
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, bottom, height));
+                g.fillRect (area);
+            }
+
+            auto actual = background.createCopy();
+            SolidRectFill::fill (juce::Image::BitmapData (actual, juce::Image::BitmapData::readWrite), area, scale, gradient);
+
+            for (int y = 0; y < actual.getHeight(); ++y)
+                for (int x = 0; x < actual.getWidth(); ++x)
+                    ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                        << "scale " << scale << ", " << area.toString() << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_P (SolidRectFilling, QueuedRectanglesFilledBandByBandMatchFillingThemInTurn)
 {
     // Overlapping translucent rectangles, where the order of the blends shows in every pixel:
