@@ -448,17 +448,19 @@ void SpectrumComponent::paintFFTCurve (juce::Graphics& g, float w, float h, cons
     g.strokePath (curvePath, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int numBands, const CurveStyle& style,
-                                       bool withEnvelopes, const std::vector<bool>* excluded) const
+void SpectrumComponent::paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands,
+                                       const CurveStyle& style, bool withEnvelopes, const std::vector<bool>* excluded) const
 {
     if (numBands <= 0 || stage.getSmoothedSpectrum().size() < 2)
         return;
 
-    const auto envelopes = withEnvelopes && stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
+    const auto& envelopeMin = stage.getBandEnvelopeMin();
+    const auto& envelopeMax = stage.getBandEnvelopeMax();
+    const auto envelopes = withEnvelopes && envelopeMin.size() == (size_t) numBands && envelopeMax.size() == (size_t) numBands;
     const auto skip = [&] (int b) { return excluded != nullptr && (size_t) b < excluded->size() && (*excluded)[(size_t) b]; };
 
     // Bodies first (one gradient for all), then the DR zones (a second one), then level lines.
-    g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
+    const SolidRectFill::VerticalGradient body (style.fillTop, style.fillBottom, h, scale);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -467,14 +469,14 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
         if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
             continue;
 
-        const auto top = envelopes ? yOfLevel (stage.getBandEnvelopeMin()[(size_t) b], h)
+        const auto top = envelopes ? yOfLevel (envelopeMin[(size_t) b], h)
                                    : yOfLevel (bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands)), h);
-        g.fillRect (left, top, barWidth, h - top);
+        SolidRectFill::fill (pixels, { left, top, barWidth, h - top }, scale, body);
     }
 
     if (envelopes)
     {
-        g.setGradientFill (verticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h));
+        const SolidRectFill::VerticalGradient zone (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h, scale);
 
         for (int b = 0; b < numBands; ++b)
         {
@@ -483,15 +485,13 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
             if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
                 continue;
 
-            const auto yMax = yOfLevel (stage.getBandEnvelopeMax()[(size_t) b], h);
-            const auto yMin = yOfLevel (stage.getBandEnvelopeMin()[(size_t) b], h);
+            const auto yMax = yOfLevel (envelopeMax[(size_t) b], h);
+            const auto yMin = yOfLevel (envelopeMin[(size_t) b], h);
 
             if (yMin - yMax > 0.5f)
-                g.fillRect (left, yMax, barWidth, yMin - yMax);
+                SolidRectFill::fill (pixels, { left, yMax, barWidth, yMin - yMax }, scale, zone);
         }
     }
-
-    g.setColour (style.line);
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -501,12 +501,12 @@ void SpectrumComponent::paintBandBars (juce::Graphics& g, float w, float h, int 
             continue;
 
         const auto level = bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
-        g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
+        SolidRectFill::fill (pixels, { left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness }, scale, style.line);
     }
 }
 
-void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h, int band, int numBands, const CurveStyle& style,
-                                            const float* envelopeMin, const float* envelopeMax) const
+void SpectrumComponent::paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
+                                            const CurveStyle& style, const float* envelopeMin, const float* envelopeMax) const
 {
     float left, barWidth;
 
@@ -517,22 +517,18 @@ void SpectrumComponent::paintSingleBandBar (juce::Graphics& g, float w, float h,
     const auto envelopes = envelopeMin != nullptr && envelopeMax != nullptr;
     const auto top = yOfLevel (envelopes ? *envelopeMin : level, h);
 
-    g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
-    g.fillRect (left, top, barWidth, h - top);
+    SolidRectFill::fill (pixels, { left, top, barWidth, h - top }, scale, SolidRectFill::VerticalGradient (style.fillTop, style.fillBottom, h, scale));
 
     if (envelopes)
     {
         const auto yMax = yOfLevel (*envelopeMax, h);
 
         if (top - yMax > 0.5f)
-        {
-            g.setGradientFill (verticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h));
-            g.fillRect (left, yMax, barWidth, top - yMax);
-        }
+            SolidRectFill::fill (pixels, { left, yMax, barWidth, top - yMax }, scale,
+                                 SolidRectFill::VerticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h, scale));
     }
 
-    g.setColour (style.line);
-    g.fillRect (left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness);
+    SolidRectFill::fill (pixels, { left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness }, scale, style.line);
 }
 
 float SpectrumComponent::snapshotOpacity (const AnnotationSnapshot& snapshot)
@@ -808,36 +804,35 @@ bool SpectrumComponent::anySnapshotShown() const
         && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; });
 }
 
-void SpectrumComponent::paintBackdrop (juce::Graphics& g, float w, float h)
+void SpectrumComponent::prepareBackdrop (float scale, float w, float h)
 {
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto snapshots = anySnapshotShown();
     auto key = snapshots ? snapshotLayerKey (w, h, scale) : (juce::uint64) juce::roundToInt (w * scale) << 32 | (juce::uint64) juce::roundToInt (h * scale);
     key = key * 31 + (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (windowBackground.getPixelData().get());
     key = key * 31 + (juce::uint64) (positionOnBackground.x * 65536 + positionOnBackground.y);
     key |= 1;   // never the "no picture" key
 
-    if (key != backdropKey || ! backdrop.isValid())
-    {
-        const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+    if (key == backdropKey && backdrop.isValid())
+        return;
 
-        if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
-            backdrop = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, false, juce::SoftwareImageType());
+    const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
 
-        // Drawn as the window would draw them there: the background at the view's place on it,
-        // then the snapshots over it.
-        juce::Graphics picture (backdrop);
-        picture.addTransform (juce::AffineTransform::scale (scale));
+    if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
+        backdrop = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false, juce::SoftwareImageType());
+
+    // Drawn as the window would draw them there: the background at the view's place on it
+    // (clear where there is none), then the snapshots over it.
+    backdrop.clear (backdrop.getBounds());
+    juce::Graphics picture (backdrop);
+    picture.addTransform (juce::AffineTransform::scale (scale));
+
+    if (windowBackground.isValid())
         picture.drawImageAt (windowBackground, -positionOnBackground.x, -positionOnBackground.y);
 
-        if (snapshots)
-            paintSnapshotLayer (picture, w, h);
+    if (snapshots)
+        paintSnapshotLayer (picture, w, h);
 
-        backdropKey = key;
-    }
-
-    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
-    g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / scale));
+    backdropKey = key;
 }
 
 void SpectrumComponent::paint (juce::Graphics& g)
@@ -848,11 +843,31 @@ void SpectrumComponent::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    if (windowBackground.isValid())
-        paintBackdrop (g, w, h);
-    else if (anySnapshotShown())
-        paintSnapshotLayer (g, w, h);
+    // Everything is drawn into one picture of the view's pixels, shown with one copy: what does
+    // not move (the background, the snapshots) copied in from the backdrop, the bars drawn
+    // straight into it by hand, the curves and the meters by JUCE.
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    prepareBackdrop (scale, w, h);
 
+    if (frame.getWidth() != backdrop.getWidth() || frame.getHeight() != backdrop.getHeight())
+        frame = juce::Image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), false, juce::SoftwareImageType());
+
+    {
+        const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
+    }
+
+    paintLive (scale, w, h);
+
+    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void SpectrumComponent::paintLive (float scale, float w, float h)
+{
     if (stage.getSmoothedSpectrum().size() <= 1)
         return;
 
@@ -876,9 +891,11 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
     if (displayMode.bandsVisible)
     {
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+
         if (highlights.empty())
         {
-            paintBandBars (g, w, h, numBands, mainBandStyle, true, nullptr);
+            paintBandBars (pixels, scale, w, h, numBands, mainBandStyle, true, nullptr);
         }
         else
         {
@@ -892,7 +909,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
             for (const auto& [band, colour] : highlights)
                 excludedBands[(size_t) band] = true;
 
-            paintBandBars (g, w, h, numBands, dimmed, true, &excludedBands);
+            paintBandBars (pixels, scale, w, h, numBands, dimmed, true, &excludedBands);
 
             // While hold is on, the envelopes may still belong to an earlier band grid, where
             // index b is another frequency: they are drawn only when they match this one.
@@ -904,12 +921,15 @@ void SpectrumComponent::paint (juce::Graphics& g)
                                              colour.withAlpha (mainBandStyle.fillTop.getFloatAlpha()),
                                              colour.withAlpha (mainBandStyle.fillBottom.getFloatAlpha()),
                                              mainBandStyle.filled };
-                paintSingleBandBar (g, w, h, band, numBands, highlight,
+                paintSingleBandBar (pixels, scale, w, h, band, numBands, highlight,
                                     envelopesMatch ? &stage.getBandEnvelopeMin()[(size_t) band] : nullptr,
                                     envelopesMatch ? &stage.getBandEnvelopeMax()[(size_t) band] : nullptr);
             }
         }
     }
+
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     if (displayMode.fftVisible)
     {

@@ -137,10 +137,11 @@ private:
     const float* blockMaximaOf (const AnnotationSnapshot&) const;
     void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
                         const BinMapping&, const CurveStyle&) const;
-    void paintBandBars (juce::Graphics&, float w, float h, int numBands, const CurveStyle&,
+    /** The bars, drawn by hand into `pixels` (`scale` per logical pixel), as JUCE would fill them. */
+    void paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands, const CurveStyle&,
                         bool withEnvelopes, const std::vector<bool>* excluded) const;
-    void paintSingleBandBar (juce::Graphics&, float w, float h, int band, int numBands, const CurveStyle&,
-                             const float* envelopeMin, const float* envelopeMax) const;
+    void paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
+                             const CurveStyle&, const float* envelopeMin, const float* envelopeMax) const;
     static float snapshotOpacity (const AnnotationSnapshot&);
     /** Draws one snapshot at full strength; its curve goes straight into `pixels`, the image `g`
         draws on, whose pixels are `scale` per logical one. */
@@ -171,8 +172,10 @@ private:
                                                    float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
-    /** The background and the snapshots, from the picture that holds them both. */
-    void paintBackdrop (juce::Graphics&, float w, float h);
+    /** Brings the picture of what does not move (the background, the snapshots) up to date. */
+    void prepareBackdrop (float scale, float w, float h);
+    /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
+    void paintLive (float scale, float w, float h);
     bool anySnapshotShown() const;
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
@@ -219,6 +222,7 @@ private:
     juce::Image windowBackground;
     juce::Point<int> positionOnBackground;
     juce::Image backdrop;              // the background under the view with the snapshots on it
+    juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
     juce::uint64 backdropKey = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)

@@ -163,15 +163,16 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         ASSERT_EQ (expected.getWidth(), picture.getWidth()) << pictureName (p);
         ASSERT_EQ (expected.getHeight(), picture.getHeight()) << pictureName (p);
 
-        // Two faster paths round differently, by one level at most:
+        // Faster paths round differently in a few places, by two levels at most:
         //  - the strokes' dance now comes to rest exactly on its targets, where it used to stop a
-        //    rounding step short: a handful of their edge pixels;
-        //  - at a scale of 2 the background under the spectrum is resampled into a picture of its
-        //    own, which rounds its last pixel column differently.
+        //    rounding step short, and the live drawing is blended in a picture of the view's own:
+        //    a handful of edge pixels (6 at most in these scenes);
+        //  - at a scale of 2 the background under the spectrum is resampled into that picture,
+        //    which rounds its last pixel column differently.
         // Anything more is a change in what is drawn.
         const auto allowed = 16 + (p.scale > 1.0f ? picture.getHeight() : 0);
         const auto difference = comparePictures (expected, picture);
-        EXPECT_LE (difference.largest, 1) << pictureName (p);
+        EXPECT_LE (difference.largest, 2) << pictureName (p);
         EXPECT_LE (difference.pixels, allowed) << pictureName (p) << ": largest difference " << difference.largest;
     }
 }
