@@ -863,7 +863,30 @@ void SpectrumComponent::paint (juce::Graphics& g)
     paintLive (scale, w, h);
 
     // The transform undoes the context's scale exactly: the picture is copied, not resampled.
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+    // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
+    // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
+    // than the repacking costs.
+    g.drawImageTransformed (windowBackground.isValid() ? opaqueCopyOf (frame) : frame, juce::AffineTransform::scale (1.0f / scale));
+}
+
+const juce::Image& SpectrumComponent::opaqueCopyOf (const juce::Image& picture)
+{
+    if (shown.getWidth() != picture.getWidth() || shown.getHeight() != picture.getHeight())
+        shown = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
+
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < to.height; ++y)
+    {
+        const auto* source = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
+        auto* destination = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+
+        for (int x = 0; x < to.width; ++x)
+            destination[x].set (source[x]);
+    }
+
+    return shown;
 }
 
 void SpectrumComponent::paintLive (float scale, float w, float h)

@@ -176,6 +176,8 @@ private:
     void prepareBackdrop (float scale, float w, float h);
     /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
     void paintLive (float scale, float w, float h);
+    /** An opaque ARGB picture repacked as RGB (kept in `shown`). */
+    const juce::Image& opaqueCopyOf (const juce::Image&);
     bool anySnapshotShown() const;
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
@@ -223,6 +225,7 @@ private:
     juce::Point<int> positionOnBackground;
     juce::Image backdrop;              // the background under the view with the snapshots on it
     juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
+    juce::Image shown;                 // the frame repacked as RGB, when it is opaque
     juce::uint64 backdropKey = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
