@@ -14,5 +14,6 @@ target_include_directories(QuillviewBenchmarks PRIVATE
     "${CMAKE_CURRENT_SOURCE_DIR}"
     $<TARGET_PROPERTY:Quillview,INCLUDE_DIRECTORIES>)
 target_compile_definitions(QuillviewBenchmarks PRIVATE
-    $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>)
+    $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>
+    QUILLVIEW_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
 target_link_libraries(QuillviewBenchmarks PRIVATE Quillview benchmark::benchmark)
