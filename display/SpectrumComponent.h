@@ -5,6 +5,7 @@
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
 #include "display/SpectrumAnalysisStage.h"
+#include "display/SpectrumPainter.h"
 #include "display/SnapshotLayer.h"
 #include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
@@ -58,7 +59,7 @@ public:
     bool isHoldFrozen() const noexcept   { return holdFreeze; }
 
     /** Whether snapshots may be drawn on a second thread (on by default where there are two cores). */
-    void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { snapshotLayer.setHelperEnabled (shouldUseHelper); }
+    void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { painter.setPaintHelperEnabled (shouldUseHelper); }
 
     /** Called at the start of every tick, before the analysis (the window's chance to take up
         what happened elsewhere meanwhile without a timer of its own). */
@@ -107,7 +108,10 @@ public:
 
     /** Bar geometry of band b of n in a view of width w: left edge and width; false when the
         band is outside the view. */
-    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const;
+    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const
+    {
+        return painter.barGeometry (band, numBands, width, left, barWidth);
+    }
 
     //==============================================================================
     const std::vector<float>& getSmoothedSpectrum() const noexcept   { return stage.getSmoothedSpectrum(); }
@@ -123,63 +127,8 @@ public:
 private:
     friend class SpectrumComponentProbe;   // tests set the analysis state directly
 
-    float xOfFrequency (float freq, float width) const noexcept;
-    float yOfLevel (float level, float height) const noexcept;
-    int bandOfFrequency (float freq) const noexcept;
     /** The bands the readouts read: the band count while bars are shown, else 0 (bins). */
     int shownBands() const noexcept;
-
-    /** The curve's y at each pixel column, into `levels`. Writes nothing else once the column
-        frequencies are current for this width (`updateColumnFrequencies`). */
-    bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve,
-                       std::vector<float>& levels, const float* blockMaxima = nullptr) const;
-    void updateColumnFrequencies (float w) const;
-    const float* blockMaximaOf (const AnnotationSnapshot&) const;
-    void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
-                        const BinMapping&, const CurveStyle&) const;
-    /** The bars, drawn by hand into `pixels` (`scale` per logical pixel), as JUCE would fill them. */
-    void paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands, const CurveStyle&,
-                        bool withEnvelopes, const std::vector<bool>* excluded) const;
-    void paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
-                             const CurveStyle&, const float* envelopeMin, const float* envelopeMax) const;
-    static float snapshotOpacity (const AnnotationSnapshot&);
-    /** Draws one snapshot at full strength; its curve goes straight into `pixels`, the image `g`
-        draws on, whose pixels are `scale` per logical one. */
-    void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
-                               float w, float h, const AnnotationSnapshot&) const;
-    /** A snapshot's curve and bars, ready to be drawn band by band. Its curve's coverage is
-        worked out by `rasterise`, which touches nothing outside this drawing. */
-    struct SnapshotDrawing
-    {
-        SnapshotLayer::RowPainter rasterise();
-
-        CurveRasterizer curve;
-        SolidRectFill bars;
-        std::vector<float> curveX, curveY;
-        int pixelWidth = 0, pixelHeight = 0;
-        float thickness = 0.0f;
-        juce::Colour colour;
-        bool withCurve = false;
-    };
-
-    /** Queues a snapshot's curve and bars in `drawing` for a picture of the given pixels, `scale`
-        per logical one; the drawing's `rasterise` then makes them ready to draw. With the column
-        frequencies current and the block maxima given, it writes nothing but `drawing`. */
-    void queueSnapshot (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
-                        float w, float h, const AnnotationSnapshot&, const float* blockMaxima) const;
-    /** Both: returns how to draw the snapshot band by band (valid while `drawing` is). */
-    SnapshotLayer::RowPainter prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
-                                                   float w, float h, const AnnotationSnapshot&) const;
-    void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
-    void paintSnapshotLayer (juce::Graphics&, float w, float h);
-    /** Brings the picture of what does not move (the background, the snapshots) up to date. */
-    void prepareBackdrop (float scale, float w, float h);
-    /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
-    void paintLive (float scale, float w, float h);
-    /** An opaque ARGB picture repacked as RGB (kept in `shown`). */
-    const juce::Image& opaqueCopyOf (const juce::Image&);
-    bool anySnapshotShown() const;
-    juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
     SpectrumAnalyzer& mainAnalyzer;
     // While the view exists, its analyzers work; with no view they sleep.
@@ -195,38 +144,7 @@ private:
     SpectrumAnalysisStage stage;
     bool holdFreeze = false;
 
-    // Paint scratch, kept between paints so a steady picture allocates little.
-    mutable juce::Path curvePath, fillPath;
-    mutable std::vector<float> curveLevels;              // the live curve's y per column
-    mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
-    mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
-    mutable SnapshotDrawing snapshotDrawing;
-    std::vector<std::unique_ptr<SnapshotDrawing>> batchDrawings;     // snapshots drawn together
-    std::vector<SnapshotLayer::HandDrawn> batch;
-
-    struct BlockMaxima
-    {
-        const float* data = nullptr;
-        size_t size = 0;
-        std::vector<float> maxima;
-        bool used = false;
-    };
-
-    mutable std::map<juce::Uuid, BlockMaxima> snapshotBlockMaxima;    // per snapshot drawn
-    mutable std::vector<std::pair<int, juce::Colour>> highlights;
-    mutable std::vector<bool> excludedBands;
-    juce::Font labelFont;
-
-    // The frozen snapshots change only when the document or the view does: they are drawn once
-    // into this picture and copied from it while the key (everything they depend on) holds.
-    SnapshotLayer snapshotLayer;
-
-    juce::Image windowBackground;
-    juce::Point<int> positionOnBackground;
-    juce::Image backdrop;              // the background under the view with the snapshots on it
-    juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
-    juce::Image shown;                 // the frame repacked as RGB, when it is opaque
-    juce::uint64 backdropKey = 0;
+    SpectrumPainter painter { stage, viewport, displayMode, annotations };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

@@ -131,7 +131,7 @@ public:
     {
         const auto w = (float) view.getWidth(), h = (float) view.getHeight();
 
-        for (const auto* snapshot : view.annotations.snapshots)
+        for (const auto* snapshot : view.painter.annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
@@ -142,10 +142,10 @@ public:
                 const juce::Image::BitmapData pixels (content, juce::Image::BitmapData::readWrite);
                 juce::Graphics cg (content);
                 cg.addTransform (juce::AffineTransform::scale (scale));
-                view.paintSnapshotContent (cg, pixels, scale, w, h, *snapshot);
+                view.painter.paintSnapshotContent (cg, pixels, scale, w, h, *snapshot);
             }
 
-            g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
+            g.beginTransparencyLayer (SpectrumPainter::snapshotOpacity (*snapshot));
             g.drawImageTransformed (content, juce::AffineTransform::scale (1.0f / scale));
             g.endTransparencyLayer();
         }
@@ -157,22 +157,22 @@ public:
     {
         const auto w = (float) view.getWidth(), h = (float) view.getHeight();
 
-        for (const auto* snapshot : view.annotations.snapshots)
+        for (const auto* snapshot : view.painter.annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
 
             const auto style = SpectrumComponent::makeSnapshotStyle (snapshot->colour);
-            g.beginTransparencyLayer (SpectrumComponent::snapshotOpacity (*snapshot));
+            g.beginTransparencyLayer (SpectrumPainter::snapshotOpacity (*snapshot));
 
             if (snapshot->fftLayerVisible
-                && view.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true, view.curveLevels))
+                && view.painter.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true, view.painter.curveLevels))
             {
                 juce::Path curve;
-                curve.startNewSubPath (0.0f, view.curveLevels[0]);
+                curve.startNewSubPath (0.0f, view.painter.curveLevels[0]);
 
-                for (size_t i = 1; i < view.curveLevels.size(); ++i)
-                    curve.lineTo ((float) i, view.curveLevels[i]);
+                for (size_t i = 1; i < view.painter.curveLevels.size(); ++i)
+                    curve.lineTo ((float) i, view.painter.curveLevels[i]);
 
                 g.setColour (style.line);
                 g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered,
@@ -183,11 +183,11 @@ public:
             {
                 float left, barWidth;
 
-                if (! view.barGeometry (b, snapshot->bandCount, w, left, barWidth))
+                if (! view.painter.barGeometry (b, snapshot->bandCount, w, left, barWidth))
                     continue;
 
-                const auto top = view.yOfLevel (snapshot->bandMagnitudes[(size_t) b], h);
-                const auto bottom = view.yOfLevel (snapshot->bandDrMin[(size_t) b], h);
+                const auto top = view.painter.yOfLevel (snapshot->bandMagnitudes[(size_t) b], h);
+                const auto bottom = view.painter.yOfLevel (snapshot->bandDrMin[(size_t) b], h);
                 g.setColour (style.line.withAlpha (0.075f));
                 g.fillRect (left, top, barWidth, juce::jmax (bottom - top, 1.0f));
                 g.setColour (style.line.withAlpha (0.175f));

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "display/CurveRasterizer.h"
+#include "display/CurveStyle.h"
+#include "display/SnapshotLayer.h"
+#include "display/SolidRectFill.h"
+#include "display/SpectrumAnalysisStage.h"
+#include "model/AnnotationModel.h"
+#include "plugin/SpectrumDisplayMode.h"
+#include "plugin/ViewportRange.h"
+
+#include <map>
+
+/** How the spectrum view paints: the frozen snapshots behind, the live bars and curves of its
+    analysis stage, the meters in front.
+
+    Everything is drawn into one picture of the view's pixels and shown with one copy. What does
+    not move (the window's background under the view, the snapshots) is a picture of its own,
+    drawn again only when something it depends on changes, and copied in first; the bars are
+    drawn straight into the pixels by hand (to the bit as JUCE draws them); the curves and the
+    meters are JUCE's. Message thread only.
+*/
+class SpectrumPainter
+{
+public:
+    using BinMapping = SpectrumAnalysisStage::BinMapping;
+
+    SpectrumPainter (const SpectrumAnalysisStage&, const ViewportRange&, const SpectrumDisplayMode&, const AnnotationModel&);
+
+    /** Paints the view, w x h logical pixels, into `g`. */
+    void paint (juce::Graphics& g, float w, float h);
+
+    /** The window's background and the view's place on it; true when that changed. */
+    bool setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt);
+
+    void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { snapshotLayer.setHelperEnabled (shouldUseHelper); }
+
+    void paintMeasurementMeter (juce::Graphics&, float width, float height, float freq,
+                                float level, float drMax, float drMin, bool showLabel) const;
+    void paintFreeFrequencyMeter (juce::Graphics&, float width, float height, float freq,
+                                  float level, float drMax, float drMin, bool showLabel) const;
+    juce::Image renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height);
+    static CurveStyle makeSnapshotStyle (juce::Colour colour);
+    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const;
+
+private:
+    friend class SpectrumComponentProbe;   // tests paint snapshots directly
+
+    float xOfFrequency (float freq, float width) const noexcept;
+    float yOfLevel (float level, float height) const noexcept;
+    int bandOfFrequency (float freq) const noexcept;
+
+    /** The curve's y at each pixel column, into `levels`. Writes nothing else once the column
+        frequencies are current for this width (`updateColumnFrequencies`). */
+    bool computeCurve (float w, float h, const std::vector<float>& spectrum, const BinMapping&, bool snapshotCurve,
+                       std::vector<float>& levels, const float* blockMaxima = nullptr) const;
+    void updateColumnFrequencies (float w) const;
+    const float* blockMaximaOf (const AnnotationSnapshot&) const;
+    void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
+                        const BinMapping&, const CurveStyle&) const;
+    /** The bars, drawn by hand into `pixels` (`scale` per logical pixel), as JUCE would fill them. */
+    void paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands, const CurveStyle&,
+                        bool withEnvelopes, const std::vector<bool>* excluded) const;
+    void paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
+                             const CurveStyle&, const float* envelopeMin, const float* envelopeMax) const;
+    static float snapshotOpacity (const AnnotationSnapshot&);
+    /** Draws one snapshot at full strength; its curve goes straight into `pixels`, the image `g`
+        draws on, whose pixels are `scale` per logical one. */
+    void paintSnapshotContent (juce::Graphics&, const juce::Image::BitmapData& pixels, float scale,
+                               float w, float h, const AnnotationSnapshot&) const;
+    /** A snapshot's curve and bars, ready to be drawn band by band. Its curve's coverage is
+        worked out by `rasterise`, which touches nothing outside this drawing. */
+    struct SnapshotDrawing
+    {
+        SnapshotLayer::RowPainter rasterise();
+
+        CurveRasterizer curve;
+        SolidRectFill bars;
+        std::vector<float> curveX, curveY;
+        int pixelWidth = 0, pixelHeight = 0;
+        float thickness = 0.0f;
+        juce::Colour colour;
+        bool withCurve = false;
+    };
+
+    /** Queues a snapshot's curve and bars in `drawing` for a picture of the given pixels, `scale`
+        per logical one; the drawing's `rasterise` then makes them ready to draw. With the column
+        frequencies current and the block maxima given, it writes nothing but `drawing`. */
+    void queueSnapshot (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
+                        float w, float h, const AnnotationSnapshot&, const float* blockMaxima) const;
+    /** Both: returns how to draw the snapshot band by band (valid while `drawing` is). */
+    SnapshotLayer::RowPainter prepareSnapshotRows (SnapshotDrawing& drawing, int pixelWidth, int pixelHeight, float scale,
+                                                   float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotMeters (juce::Graphics&, float w, float h, const AnnotationSnapshot&) const;
+    void paintSnapshotLayer (juce::Graphics&, float w, float h);
+    /** Brings the picture of what does not move (the background, the snapshots) up to date. */
+    void prepareBackdrop (float scale, float w, float h);
+    /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
+    void paintLive (float scale, float w, float h);
+    /** An opaque ARGB picture repacked as RGB (kept in `shown`). */
+    const juce::Image& opaqueCopyOf (const juce::Image&);
+    bool anySnapshotShown() const;
+    juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
+
+    const SpectrumAnalysisStage& stage;
+    const ViewportRange& viewport;
+    const SpectrumDisplayMode& displayMode;
+    const AnnotationModel& annotations;
+
+    // Paint scratch, kept between paints so a steady picture allocates little.
+    mutable juce::Path curvePath, fillPath;
+    mutable std::vector<float> curveLevels;              // the live curve's y per column
+    mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
+    mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
+    mutable SnapshotDrawing snapshotDrawing;
+    std::vector<std::unique_ptr<SnapshotDrawing>> batchDrawings;     // snapshots drawn together
+    std::vector<SnapshotLayer::HandDrawn> batch;
+
+    struct BlockMaxima
+    {
+        const float* data = nullptr;
+        size_t size = 0;
+        std::vector<float> maxima;
+        bool used = false;
+    };
+
+    mutable std::map<juce::Uuid, BlockMaxima> snapshotBlockMaxima;    // per snapshot drawn
+    mutable std::vector<std::pair<int, juce::Colour>> highlights;
+    mutable std::vector<bool> excludedBands;
+    juce::Font labelFont { juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain) };
+
+    // The frozen snapshots change only when the document or the view does: they are drawn once
+    // into this picture and copied from it while the key (everything they depend on) holds.
+    SnapshotLayer snapshotLayer;
+
+    juce::Image windowBackground;
+    juce::Point<int> positionOnBackground;
+    juce::Image backdrop;              // the background under the view with the snapshots on it
+    juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
+    juce::Image shown;                 // the frame repacked as RGB, when it is opaque
+    juce::uint64 backdropKey = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPainter)
+};
