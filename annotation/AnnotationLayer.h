@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "annotation/AnnotationPainter.h"
 #include "annotation/ToolMode.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
@@ -23,11 +24,7 @@ public:
 
     /** The dance state of one stroke: two rails around the band's DR range and a dancing line,
         one value per stroke point, in dB. */
-    struct StrokePolyState
-    {
-        juce::Uuid strokeId;
-        std::vector<float> drUpper, drLower, levelEdge;
-    };
+    using StrokePolyState = AnnotationPainter::StrokePolyState;
 
     std::function<void (FrequencyMeasurement*, juce::Point<int>)> onEditMeasurementNote;
     std::function<void()> onAnyMouseDown;
@@ -136,15 +133,8 @@ private:
     float yOfLevel (float v) const;
     float levelAtY (float y) const;
 
-    void paintBands (juce::Graphics&) const;
-    void paintModifications (juce::Graphics&) const;
-    void paintStrokes (juce::Graphics&) const;
-    void paintSnapshotStrokes (juce::Graphics&);
-    void paintCrosshair (juce::Graphics&) const;
+    AnnotationPainter::State paintState() const;
     juce::Rectangle<int> crosshairBoxFor (const juce::String& text) const;
-    void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
-    void paintStrokeLine (juce::Graphics&, const FreehandStroke&, juce::Colour) const;
-    void paintLabel (juce::Graphics&, const juce::String&, juce::Rectangle<int> box, juce::Justification) const;
 
     AnnotationModel& model;
     ViewportRange& range;
@@ -157,30 +147,10 @@ private:
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;
-    mutable juce::String paintedCrosshairText;   // the read-out as last painted
+    juce::String paintedCrosshairText;   // the read-out as last painted
     bool mouseInside = false;
 
-    /** The strokes frozen in the shown snapshots, composed once into one picture that covers
-        them all (in physical pixels), and drawn again only when the document, the view or the
-        pixel scale changes: they never dance. */
-    struct FrozenStrokesPicture
-    {
-        std::array<float, 4> viewport {};
-        juce::uint64 revision = 0;
-        float scale = 0.0f;
-        int width = 0, height = 0;
-        juce::Rectangle<int> area;
-        juce::Image image;
-
-        bool isFor (const FrozenStrokesPicture& other) const
-        {
-            return revision == other.revision && juce::approximatelyEqual (scale, other.scale)
-                && width == other.width && height == other.height && viewport == other.viewport;
-        }
-    };
-
-    void composeFrozenStrokes (FrozenStrokesPicture&) const;
-    FrozenStrokesPicture frozenStrokes;
+    mutable AnnotationPainter painter { model, range };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationLayer)
 };
