@@ -560,7 +560,10 @@ TEST (AnalyzerToolbarsInTheEditor, AHostChangeOfTheWindowShowsItsWheelBriefly)
     auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter);
     ASSERT_NE (ranged, nullptr);
     ranged->setValueNotifyingHost (ranged->convertTo0to1 (5.0f));
-    pumpMessages (100);
+
+    // Within a moment, however slow an instrumented build paints the window meanwhile.
+    for (int waited = 0; waited < 2000 && ! window->getWheel().isVisible(); waited += 10)
+        pumpMessages (10);
 
     EXPECT_TRUE (window->getWheel().isVisible()) << "turned into view";
     EXPECT_EQ (editor.getToolbars().findButton ("Window")->getGlyphText(), "30");
