@@ -1,10 +1,22 @@
 #include "display/SpectrumPainter.h"
 #include "display/SpectrumComponent.h"
+#include "plugin/FastDecibels.h"
 
 #include <cstring>
 
 namespace
 {
+    QUILLVIEW_VECTOR_CLONES
+    void repackRow (const juce::uint8* __restrict argb, juce::uint8* __restrict rgb, int width) noexcept
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            rgb[3 * x + 0] = argb[4 * x + 0];
+            rgb[3 * x + 1] = argb[4 * x + 1];
+            rgb[3 * x + 2] = argb[4 * x + 2];
+        }
+    }
+
     constexpr float labelWidth = 55.0f, labelHeight = 14.0f;
     constexpr float lineThickness = 1.5f;
 
@@ -715,14 +727,13 @@ const juce::Image& SpectrumPainter::opaqueCopyOf (const juce::Image& picture)
     const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < to.height; ++y)
-    {
-        const auto* source = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (y));
-        auto* destination = reinterpret_cast<juce::PixelRGB*> (to.getLinePointer (y));
+    // Both store their colour bytes in the same order, so a row is repacked by dropping every
+    // fourth byte: a plain byte loop the compiler turns into shuffles.
+    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
+                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
 
-        for (int x = 0; x < to.width; ++x)
-            destination[x].set (source[x]);
-    }
+    for (int y = 0; y < to.height; ++y)
+        repackRow (from.getLinePointer (y), to.getLinePointer (y), to.width);
 
     return shown;
 }
