@@ -72,8 +72,8 @@ void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
     if (data == nullptr || numSamples <= 0)
         return;
 
-    // The analysis thread polls the ring every few milliseconds, so the audio thread never
-    // has to signal it (signalling would take the thread's event lock).
+    // The analysis thread looks at the ring about when a window should be complete, so the
+    // audio thread never has to signal it (signalling would take the thread's event lock).
     //
     // While the analysis sleeps, the reading end is the audio thread's: it drops the oldest
     // samples so the ring keeps the newest for the moment a view opens. One compare-exchange

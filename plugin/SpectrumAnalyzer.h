@@ -44,7 +44,7 @@ public:
     ~SpectrumAnalyzer() override;
 
     /** Audio thread: appends samples to the ring. Never blocks or allocates; samples beyond the
-        free space are dropped. */
+        free space are dropped (the newest while the analysis runs, the oldest while it sleeps). */
     void pushSamples (const float* data, int numSamples) noexcept;
 
     /** A complete spectrum: `numBins` dB values, bin k at k * sampleRate / fftSize Hz. */
