@@ -28,6 +28,14 @@ namespace
         return (v >= 0.0f ? "+" : "") + juce::String (v, decimals);
     }
 
+    /** As signedText, with a true minus sign, as the reference read-out is set. */
+    juce::String minusSignedText (float v, int decimals)
+    {
+        const auto magnitude = juce::String (std::abs (v), decimals);
+        const auto isZero = magnitude.removeCharacters ("0.").isEmpty();
+        return (v < 0.0f && ! isZero ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String ("+")) + magnitude;
+    }
+
     /** Distance of p from the segment a-b, as the stroke simplification measures it. */
     double distanceFromSegment (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
     {
@@ -977,9 +985,28 @@ juce::String AnnotationLayer::crosshairText() const
     const auto frequency = f >= 1000.0f ? juce::String (f / 1000.0f, 2) + " kHz" : juce::String (f, 2) + " Hz";
     float level, drMin, drMax;
 
-    if (toolMode == ToolMode::Measure && readMeterAt && readMeterAt (f, level, drMin, drMax))
-        return frequency + "   Lvl " + signedText (level, 1) + " dB   DR " + signedText (drMin, 1) + " to " + signedText (drMax, 1) + " dB";
+    const auto live = readMeterAt && readMeterAt (f, level, drMin, drMax);
+    const auto text = toolMode == ToolMode::Measure && live
+                          ? frequency + "   Lvl " + signedText (level, 1) + " dB   DR " + signedText (drMin, 1) + " to " + signedText (drMax, 1) + " dB"
+                          : frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
 
-    return frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
+    // With a snapshot selected, its level here and the live level's difference to it.
+    const AnnotationSnapshot* reference = nullptr;
+
+    for (const auto* snapshot : model.snapshots)
+        if (snapshot->id == selectedSnapshotId && ! selectedSnapshotId.isNull())
+            reference = snapshot;
+
+    const auto referenceLevel = reference != nullptr && readSnapshotAt ? readSnapshotAt (*reference, f) : std::nullopt;
+
+    if (! referenceLevel.has_value())
+        return text;
+
+    auto comparison = "   Ref " + minusSignedText (*referenceLevel, 1) + " dB";
+
+    if (live)
+        comparison << juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 \xce\x94 ")) << minusSignedText (level - *referenceLevel, 1) << " dB";
+
+    return text + comparison;
 }
 

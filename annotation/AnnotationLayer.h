@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "annotation/AnnotationPainter.h"
@@ -37,6 +39,9 @@ public:
     std::function<bool (float, float&, float&, float&, float&)> bandDanceDataAt;
     std::function<int()> getVisibleBandCount;
     std::function<int()> getBandCount;
+    /** A snapshot's level at a frequency, as its curve or bars read there; none when it holds
+        no spectrum. With a snapshot selected, the crosshair shows it beside the live level. */
+    std::function<std::optional<float> (const AnnotationSnapshot&, float)> readSnapshotAt;
 
     void setToolMode (ToolMode);
     ToolMode getToolMode() const noexcept           { return toolMode; }

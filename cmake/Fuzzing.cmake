@@ -27,3 +27,10 @@ target_link_libraries(QuillviewStateFuzzer PRIVATE
     juce::juce_animation
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     Quillview::fftw3f)
+
+# The spectrum file reader is plain C++: its fuzzer compiles it alone, so it builds in seconds.
+add_executable(QuillviewSpectrumFileFuzzer tests/fuzz/SpectrumFileFuzzer.cpp model/SpectrumFileReader.cpp)
+target_include_directories(QuillviewSpectrumFileFuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_features(QuillviewSpectrumFileFuzzer PRIVATE cxx_std_20)
+target_compile_options(QuillviewSpectrumFileFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+target_link_options(QuillviewSpectrumFileFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -68,3 +68,12 @@ if(EXISTS "${QUILLVIEW_STATE_FUZZER}")
              COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-state.sh" "${QUILLVIEW_STATE_FUZZER}" 40000 -max_total_time=240)
     set_tests_properties(QuillviewStateFuzz PROPERTIES TIMEOUT 300 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
 endif()
+
+# The spectrum file reader's fuzzer, from the same clang tree: a fixed seed over its committed
+# corpus and every file it ever flagged (about a minute).
+set(QUILLVIEW_SPECTRUM_FILE_FUZZER "${CMAKE_SOURCE_DIR}/build-fuzz/QuillviewSpectrumFileFuzzer" CACHE FILEPATH "Spectrum file fuzzer binary")
+if(EXISTS "${QUILLVIEW_SPECTRUM_FILE_FUZZER}")
+    add_test(NAME QuillviewSpectrumFileFuzz
+             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-spectrum-file.sh" "${QUILLVIEW_SPECTRUM_FILE_FUZZER}" 2000000 -max_total_time=60)
+    set_tests_properties(QuillviewSpectrumFileFuzz PROPERTIES TIMEOUT 120 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+endif()

@@ -33,6 +33,8 @@ namespace HeroIcons
     std::unique_ptr<juce::Drawable> sparkles (juce::Colour);
     std::unique_ptr<juce::Drawable> speakerWave (juce::Colour);
     std::unique_ptr<juce::Drawable> chatBubble (juce::Colour);
+    std::unique_ptr<juce::Drawable> tableCells (juce::Colour);
+    std::unique_ptr<juce::Drawable> folderOpen (juce::Colour);
 
     // Filled icons of this system's own.
     std::unique_ptr<juce::Drawable> cog (juce::Colour);

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "controls/ToolbarTokens.h"
+#include "editor/SnapshotExchange.h"
 #include "model/PointScaling.h"
 
 namespace
@@ -54,6 +55,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     toolbars.setSelectedSource (processor.analysisSource.load());
     toolbars.refreshSourceAvailability();
     addChildComponent (helpTip);
+    addChildComponent (notice);
 
     processor.windowOpened();
     // The host's changes made on its audio thread are taken up once per tick of the view.
@@ -188,6 +190,9 @@ void QuillviewEditor::layoutChrome()
     bubbleLayer.setBounds (left + rulerWidth - 42, h - rulerHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
 
     helpTip.setVisible (false);
+
+    if (notice.isVisible())
+        notice.setBounds (notice.boundsIn (spectrumArea));
 }
 
 //==============================================================================
@@ -727,6 +732,11 @@ void QuillviewEditor::wireAnnotationEditing()
     {
         return spectrum.readMeter (freq, level, drMin, drMax);
     };
+    annotationLayer.readSnapshotAt = [this] (const AnnotationSnapshot& snapshot, float freq)
+    {
+        const auto& mode = processor.displayMode;
+        return SnapshotExchange::levelAt (snapshot, freq, mode.bandsVisible ? mode.bandCount : 0);
+    };
     annotationLayer.bandDanceDataAt = [this] (float freq, float& level, float& activity, float& drMin, float& drMax)
     {
         return spectrum.getBandDanceData (freq, level, activity, drMin, drMax);
@@ -864,6 +874,8 @@ void QuillviewEditor::wireSidebars()
         }
     };
     snapshotsPanel.onExportSnapshot = [this] (const juce::Uuid& id) { exportSnapshot (id); };
+    snapshotsPanel.onExportSnapshotData = [this] (const juce::Uuid& id) { exportSnapshotData (id); };
+    snapshotsPanel.onLoadSpectrum = [this] { chooseSpectrumFile(); };
     snapshotsPanel.onSnapshotDeleted = [this]
     {
         notePopover.hide();
@@ -902,6 +914,8 @@ void QuillviewEditor::captureSnapshot()
     data.fftSize = processor.mainAnalyzer.fftSize.load();
     data.source = processor.analysisSource.load();
     data.timeline = annotationLayer.getHostTimeSeconds ? annotationLayer.getHostTimeSeconds() : -1.0;
+    data.tiltDbPerOctave = AnalyzerOptions::tilts[(size_t) juce::jlimit (0, (int) AnalyzerOptions::tilts.size() - 1,
+                                                                          processor.getTiltIndex())].dbPerOctave;
 
     if (mode.fftVisible)
     {
@@ -967,26 +981,11 @@ void QuillviewEditor::captureSnapshot()
 
 bool QuillviewEditor::writePngReplacing (const juce::Image& image, const juce::File& target)
 {
-    juce::TemporaryFile temporary (target);
-
+    return SnapshotExchange::writeReplacing (target, [&image] (juce::OutputStream& stream)
     {
-        auto stream = temporary.getFile().createOutputStream (32768);
-
-        if (stream == nullptr || stream->failedToOpen())
-            return false;
-
         juce::PNGImageFormat png;
-
-        if (! png.writeImageToStream (image, *stream))
-            return false;
-
-        stream->flush();
-
-        if (stream->getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+        return png.writeImageToStream (image, stream);
+    });
 }
 
 juce::Image QuillviewEditor::snapshotExportImage (const juce::Uuid& id)
@@ -1023,4 +1022,105 @@ void QuillviewEditor::exportSnapshot (const juce::Uuid& id)
                           {
                               completeExport (image, fc.getResult());
                           });
+}
+
+//==============================================================================
+void QuillviewEditor::showNotice (const juce::String& text, NoticeBanner::Kind kind)
+{
+    notice.show (text, kind);
+    notice.setBounds (notice.boundsIn (spectrumArea));
+}
+
+bool QuillviewEditor::completeCsvExport (const juce::String& csv, const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return true;
+
+    const auto written = SnapshotExchange::writeTextReplacing (csv, chosen);
+
+    if (! written)
+        showNotice ("Could not write \"" + chosen.getFileName() + "\": the folder cannot be written to, or the disk is full. "
+                    "Nothing was changed.", NoticeBanner::Kind::refused);
+
+    return written;
+}
+
+void QuillviewEditor::exportSnapshotData (const juce::Uuid& id)
+{
+    const auto* snapshot = findSnapshot (id);
+
+    if (snapshot == nullptr)
+        return;
+
+    const auto csv = SnapshotExchange::csvOf (*snapshot);
+    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                                 .getChildFile (SnapshotExchange::csvFileNameOf (*snapshot)).getNonexistentSibling (true);
+
+    // The text is made now, so the file holds the snapshot as it was when asked for, whatever
+    // happens to it while the dialog is open; a message needs the window, which may be gone.
+    auto chooser = std::make_shared<juce::FileChooser> ("Export Snapshot Data as CSV", defaultFile, "*.csv");
+    chooser->launchAsync (exportChooserFlags,
+                          [chooser, csv, window = juce::Component::SafePointer<QuillviewEditor> (this)] (const juce::FileChooser& fc)
+                          {
+                              if (window != nullptr)
+                                  window->completeCsvExport (csv, fc.getResult());
+                              else if (fc.getResult() != juce::File())
+                                  SnapshotExchange::writeTextReplacing (csv, fc.getResult());
+                          });
+}
+
+void QuillviewEditor::chooseSpectrumFile()
+{
+    auto chooser = std::make_shared<juce::FileChooser> ("Load a Spectrum as a Snapshot",
+                                                        juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                                                        "*.csv;*.txt;*.tsv;*.dat;*.frd");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [chooser, window = juce::Component::SafePointer<QuillviewEditor> (this)] (const juce::FileChooser& fc)
+                          {
+                              if (window != nullptr && fc.getResult() != juce::File())
+                                  window->loadSpectrumFile (fc.getResult());
+                          });
+}
+
+AnnotationSnapshot* QuillviewEditor::loadSpectrumFile (const juce::File& file)
+{
+    const auto outcome = SnapshotExchange::loadReference (processor.annotations, file, processor.displayMode.bandCount);
+    showNotice (outcome.message, outcome.snapshot != nullptr ? NoticeBanner::Kind::done : NoticeBanner::Kind::refused);
+
+    if (outcome.snapshot != nullptr)
+        annotationLayer.selectSnapshot (outcome.snapshot->id);
+
+    return outcome.snapshot;
+}
+
+AnnotationSnapshot* QuillviewEditor::findSnapshot (const juce::Uuid& id) const
+{
+    for (auto* snapshot : processor.annotations.snapshots)
+        if (snapshot->id == id)
+            return snapshot;
+
+    return nullptr;
+}
+
+bool QuillviewEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty();
+}
+
+bool QuillviewEditor::acceptsDropAt (juce::Point<int> position) const
+{
+    return spectrumArea.contains (position) || (snapshotsPanel.isVisible() && snapshotsPanel.getBounds().contains (position));
+}
+
+void QuillviewEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (! acceptsDropAt ({ x, y }))
+    {
+        showNotice ("Drop a spectrum file onto the display or the Snapshots panel to load it as a snapshot.", NoticeBanner::Kind::refused);
+        return;
+    }
+
+    // Each file is a snapshot of its own with its own undo step; the last message stays.
+    for (int i = 0; i < juce::jmin (files.size(), maxDroppedFiles); ++i)
+        loadSpectrumFile (juce::File (files[i]));
 }

@@ -6,6 +6,7 @@
 #include "annotation/MeasurementBubbleLayer.h"
 #include "annotation/NotePopover.h"
 #include "controls/AnalyzerToolbars.h"
+#include "controls/NoticeBanner.h"
 #include "controls/ToolHelpTip.h"
 #include "display/FrequencyGrid.h"
 #include "display/RangeSelector.h"
@@ -23,7 +24,8 @@ class QuillviewEditor  : public juce::AudioProcessorEditor,
                          private SpectrumDisplayMode::Listener,
                          private ViewportRange::Listener,
                          private QuillviewProcessor::OptionsListener,
-                         private AnnotationModel::Listener
+                         private AnnotationModel::Listener,
+                         public juce::FileDragAndDropTarget
 {
 public:
     explicit QuillviewEditor (QuillviewProcessor&);
@@ -88,6 +90,26 @@ public:
     /** Writes the picture to the file through a temporary file beside it: the old file is
         replaced only once the whole picture has been written. */
     static bool writePngReplacing (const juce::Image&, const juce::File&);
+
+    /** Asks for a file and writes the snapshot's spectrum there as CSV. */
+    void exportSnapshotData (const juce::Uuid& id);
+    /** What the CSV dialog's answer does: writes the text safely, or says in the window why it
+        could not (a cancelled dialog does nothing). True unless a write failed. */
+    bool completeCsvExport (const juce::String& csv, const juce::File& chosen);
+    /** Asks for a spectrum file to load as a snapshot. */
+    void chooseSpectrumFile();
+    /** Loads a spectrum file as a new snapshot (one undo step) and selects it, or says in the
+        window why the file was refused; returns the snapshot, or null. */
+    AnnotationSnapshot* loadSpectrumFile (const juce::File&);
+    static constexpr int maxDroppedFiles = 16;
+
+    NoticeBanner& getNotice() noexcept                  { return notice; }
+    void showNotice (const juce::String& text, NoticeBanner::Kind);
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** Files are taken when dropped onto the display or the open Snapshots panel. */
+    bool acceptsDropAt (juce::Point<int>) const;
     FrequencyGrid& getGrid() noexcept                   { return grid; }
     RangeSelector& getFrequencyRuler() noexcept         { return frequencyRuler; }
     RangeSelector& getDbRuler() noexcept                { return dbRuler; }
@@ -122,6 +144,7 @@ private:
     FreehandStroke* selectedStroke() const;
     FrequencyMeasurement* selectedMeasurement() const;
     AnnotationSnapshot* selectedSnapshot() const;
+    AnnotationSnapshot* findSnapshot (const juce::Uuid&) const;
     void showHelpTip (juce::Component& anchor, const juce::String& title, const juce::String& text);
     bool isInputMono() const;
 
@@ -149,6 +172,7 @@ private:
     std::optional<juce::Animator> sidebarAnimator;
 
     ToolHelpTip helpTip;
+    NoticeBanner notice;
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;

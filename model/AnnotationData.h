@@ -31,6 +31,10 @@ namespace DocumentBounds
     inline constexpr int maxStrokes = 128;
     inline constexpr int maxSnapshots = 128;
 
+    // Levels read from outside (a state, a spectrum file) are held to this many dB either way:
+    // far wider than any analysis gives, and the drawing's arithmetic stays finite.
+    inline constexpr float levelLimit = 1000.0f;
+
     // Points shown by all live strokes together, and by one snapshot's captured strokes: what
     // every paint of the display draws.
     inline constexpr size_t maxShownStrokePoints = 65536;
@@ -114,6 +118,9 @@ struct AnnotationSnapshot
     juce::Colour colour { 0xffffffff };
     std::vector<CapturedMeter> capturedMeters;
     std::vector<FreehandStroke> capturedStrokes;
+    /** The tilt in force at capture, in dB per octave, which the levels include; negative when
+        not recorded (snapshots saved before it was, or loaded from a plain spectrum file). */
+    float tiltDbPerOctave = -1.0f;
 
     /** The saved text of one of the frozen arrays, kept once it is made. A snapshot's spectra
         never change after capture, so every saved state and undo step can share the same
@@ -140,4 +147,5 @@ struct SnapshotCaptureData
     double timeline = -1.0;
     std::vector<CapturedMeter> capturedMeters;
     std::vector<FreehandStroke> capturedStrokes;
+    float tiltDbPerOctave = -1.0f;
 };

@@ -166,6 +166,10 @@ namespace
             e->setAttribute ("source", AnalyzerOptions::analysisSourceName (s.source));
 
         setTimeline (*e, s.timeline);
+
+        if (s.tiltDbPerOctave >= 0.0f)
+            setFloat (*e, "tilt", s.tiltDbPerOctave);
+
         setFlagWhenOff (*e, "visible", s.visible);
         setFlagWhenOff (*e, "fftLayerVisible", s.fftLayerVisible);
         setFlagWhenOff (*e, "rtaLayerVisible", s.rtaLayerVisible);
@@ -233,7 +237,8 @@ namespace
         return f >= ViewportRange::lowestFrequency * 0.999f && f <= ViewportRange::highestFrequency * 1.001f;
     }
 
-    constexpr float levelLimit = 1000.0f;
+    constexpr float levelLimit = DocumentBounds::levelLimit;
+    constexpr float maxTiltDbPerOctave = 24.0f;
 
     float drawableLevel (float v)
     {
@@ -406,6 +411,10 @@ namespace
         s->note = e.getStringAttribute ("note");
         s->source = AnalyzerOptions::analysisSourceFromName (e.getStringAttribute ("source", "mid"));
         s->timeline = readTimeline (e);
+
+        if (const auto tilt = readFloat (e, "tilt", -1.0f); tilt >= 0.0f && tilt <= maxTiltDbPerOctave)
+            s->tiltDbPerOctave = tilt;
+
         s->visible = e.getBoolAttribute ("visible", true);
         s->fftLayerVisible = e.getBoolAttribute ("fftLayerVisible", true);
         s->rtaLayerVisible = e.getBoolAttribute ("rtaLayerVisible", true);
@@ -509,7 +518,7 @@ FreehandStroke* AnnotationModel::addStroke (std::vector<StrokePoint> points)
     return s;
 }
 
-AnnotationSnapshot* AnnotationModel::addSnapshot (SnapshotCaptureData data)
+AnnotationSnapshot* AnnotationModel::addSnapshot (SnapshotCaptureData data, const juce::String& name)
 {
     if (snapshots.size() >= DocumentBounds::maxSnapshots)
         return nullptr;
@@ -523,9 +532,10 @@ AnnotationSnapshot* AnnotationModel::addSnapshot (SnapshotCaptureData data)
     s->fftSize = data.fftSize;
     s->source = data.source;
     s->timeline = data.timeline;
+    s->tiltDbPerOctave = data.tiltDbPerOctave;
     s->capturedMeters = std::move (data.capturedMeters);
     s->capturedStrokes = std::move (data.capturedStrokes);
-    s->note = "Snapshot " + juce::String (++snapshotCounter);
+    s->note = name.isNotEmpty() ? name : "Snapshot " + juce::String (++snapshotCounter);
     notifyListeners();
     return s;
 }

@@ -26,7 +26,9 @@ public:
         many as it keeps (see DocumentBounds). */
     FrequencyMeasurement* addMeasurement (float freq, const juce::String& note);
     FreehandStroke* addStroke (std::vector<StrokePoint> points);
-    AnnotationSnapshot* addSnapshot (SnapshotCaptureData data);
+    /** A snapshot is named "Snapshot <n>" from the counter, or `name` when one is given (a
+        spectrum loaded from a file is named after it, and takes no number). */
+    AnnotationSnapshot* addSnapshot (SnapshotCaptureData data, const juce::String& name = {});
 
     void removeMeasurement (const juce::Uuid& id);
     void removeStroke (const juce::Uuid& id);

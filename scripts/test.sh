@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test from nothing. The tests run under a virtual X server
 # (GUI code and hosted plug-ins need a display), through CTest. The session-state fuzzer needs
-# clang, so it is built in a tree of its own (build-fuzz) first; CTest then runs it for a minute.
+# clang, so it is built in a tree of its own (build-fuzz) first, with the spectrum file fuzzer;
+# CTest then runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DQUILLVIEW_FUZZ=ON -DQUILLVIEW_BUILD_TESTS=OFF -DQUILLVIEW_BUILD_BENCHMARKS=OFF
-cmake --build build-fuzz -j2 --target QuillviewStateFuzzer
+cmake --build build-fuzz -j2 --target QuillviewStateFuzzer QuillviewSpectrumFileFuzzer
 
 # Configure again so CTest sees the fuzzer that now exists.
 cmake -S . -B build

@@ -14,7 +14,7 @@ namespace
 juce::Font noteFont()   { return juce::Font (juce::FontOptions (11.0f, juce::Font::bold)); }
 juce::Font infoFont()   { return juce::Font (juce::FontOptions (9.0f)); }
 
-juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraIcon, int textLeft)
+juce::StringArray noteLines (const juce::String& text, int width, int extraIcons, int textLeft)
 {
     // A card shows the start of a note: wrapping is measured glyph run by glyph run, so a note of
     // megabytes laid out whole would hold the window for minutes.
@@ -24,7 +24,7 @@ juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraI
         return { "(no note)" };
 
     const auto left = textLeft < 0 ? 28 : textLeft;
-    const auto wrap = (float) juce::jmax (1, width - left - 42 - (hasExtraIcon ? 18 : 0));
+    const auto wrap = (float) juce::jmax (1, width - left - 42 - 18 * juce::jmax (0, extraIcons));
     const auto font = noteFont();
     juce::StringArray result;
 
@@ -180,7 +180,8 @@ void paintRow (juce::Graphics& g, const Row& row)
     const auto top = row.top + juce::jmax (0, (h - contentHeight) / 2);
     const auto drawn = n > 0 ? juce::jlimit (1, n, (h - (top - row.top)) / 16) : 0;
     const auto x = row.indent + (row.hasCheckbox ? 28 : 8);
-    const auto textWidth = juce::jmax (1, w - x - 42 - (row.extraIcon != nullptr ? 18 : 0));
+    const auto extraIcons = (row.extraIcon != nullptr ? 1 : 0) + (row.secondExtraIcon != nullptr ? 1 : 0);
+    const auto textWidth = juce::jmax (1, w - x - 42 - 18 * extraIcons);
 
     if (row.hasCheckbox)
     {
@@ -253,6 +254,7 @@ void paintRow (juce::Graphics& g, const Row& row)
         icon->drawWithin (g, box, juce::RectanglePlacement::centred, opacity);
     };
 
+    drawIcon (row.secondExtraIcon, w - 75, hot ? 0.9f : 0.55f);
     drawIcon (row.extraIcon, w - 57, hot ? 0.9f : 0.55f);
     drawIcon (row.eyeIcon, w - 39, row.visible ? (hot ? 0.9f : 0.55f) : (hot ? 0.45f : 0.28f));
     drawIcon (row.deleteIcon, w - 20, hot ? 0.9f : 0.55f);

@@ -27,12 +27,14 @@ namespace ChecklistRow
         const juce::Drawable* eyeIcon = nullptr;
         const juce::Drawable* deleteIcon = nullptr;
         const juce::Drawable* extraIcon = nullptr;
+        const juce::Drawable* secondExtraIcon = nullptr;   // left of the extra icon
     };
 
     /** The hit columns of a row of content width w, for a pointer at x. */
     inline bool inEyeColumn (float x, int w)       { return x > (float) w - 42.0f && x <= (float) w - 24.0f; }
     inline bool inDeleteColumn (float x, int w)    { return x > (float) w - 24.0f; }
     inline bool inExtraColumn (float x, int w)     { return x > (float) w - 60.0f && x <= (float) w - 42.0f; }
+    inline bool inSecondExtraColumn (float x, int w)  { return x > (float) w - 78.0f && x <= (float) w - 60.0f; }
     inline bool inCheckboxColumn (float x)         { return x < 28.0f; }
 
     juce::Font noteFont();
@@ -42,8 +44,9 @@ namespace ChecklistRow
     inline constexpr int maxNoteLines = 8;
     inline constexpr int maxNoteCharacters = 600;
 
-    /** The text wrapped to the width a row of this width leaves for it; "(no note)" when blank. */
-    juce::StringArray noteLines (const juce::String& text, int width, bool hasExtraIcon, int textLeft);
+    /** The text wrapped to the width a row of this width leaves for it beside its icons (each
+        extra icon takes 18 px); "(no note)" when blank. */
+    juce::StringArray noteLines (const juce::String& text, int width, int extraIcons, int textLeft);
 
     /** "440 Hz", "1.5k Hz": whole hertz below 1 kHz, kilohertz with one decimal above. */
     juce::String formatFrequency (float hz);
@@ -56,6 +59,8 @@ namespace ChecklistRow
     void paintTitleBar (juce::Graphics&, int width, int height, const juce::String& title,
                         const juce::Drawable* masterEye, bool masterEyeHovered);
     inline juce::Rectangle<int> masterEyeBounds (int width)    { return { width - 24, 16, 12, 12 }; }
+    /** A button of the title bar left of the master eye (the Snapshots panel's "load a file"). */
+    inline juce::Rectangle<int> titleButtonBounds (int width)  { return { width - 46, 16, 12, 12 }; }
     constexpr int titleBarHeight = 44;
     void paintGroupHeader (juce::Graphics&, int y, int width, const juce::String& title);
 

@@ -55,7 +55,7 @@ void LayersPanel::Content::rebuildLayout()
         for (const auto* meter : model.measurements)
         {
             const auto text = meter->note.isNotEmpty() ? meter->note : ChecklistRow::formatFrequency (meter->freq);
-            auto lines = ChecklistRow::noteLines (text, w, false, -1);
+            auto lines = ChecklistRow::noteLines (text, w, 0, -1);
             const auto height = cardHeight (lines);
             entries.push_back ({ y, height, false, {}, std::move (lines), meter->id, juce::Uuid::null() });
             y += height;
@@ -70,7 +70,7 @@ void LayersPanel::Content::rebuildLayout()
         for (const auto* stroke : model.strokes)
         {
             const auto text = stroke->note.isNotEmpty() ? stroke->note : ChecklistRow::formatFrequencyRange (stroke->points);
-            auto lines = ChecklistRow::noteLines (text, w, false, -1);
+            auto lines = ChecklistRow::noteLines (text, w, 0, -1);
             const auto height = cardHeight (lines);
             entries.push_back ({ y, height, false, {}, std::move (lines), juce::Uuid::null(), stroke->id });
             y += height;

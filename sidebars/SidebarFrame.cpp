@@ -52,31 +52,42 @@ void SidebarFrame::paint (juce::Graphics& g)
 {
     ChecklistRow::paintTitleBar (g, getWidth(), getHeight(), title,
                                  masterVisible() ? masterEye.get() : masterEyeSlash.get(), masterEyeHovered);
+
+    if (const auto* icon = titleButtonIcon())
+        icon->drawWithin (g, titleButtonBounds().toFloat(), juce::RectanglePlacement::centred, titleButtonHovered ? 1.0f : 0.8f);
 }
 
 void SidebarFrame::mouseMove (const juce::MouseEvent& e)
 {
-    const auto over = masterEyeBounds().contains (e.getPosition());
-    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    const auto overEye = masterEyeBounds().contains (e.getPosition());
+    const auto overButton = titleButtonIcon() != nullptr && titleButtonBounds().contains (e.getPosition());
+    setMouseCursor (overEye || overButton ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 
-    if (over != masterEyeHovered)
+    if (overEye != masterEyeHovered || overButton != titleButtonHovered)
     {
-        masterEyeHovered = over;
+        masterEyeHovered = overEye;
+        titleButtonHovered = overButton;
         repaint();
     }
 }
 
 void SidebarFrame::mouseExit (const juce::MouseEvent&)
 {
-    if (masterEyeHovered)
+    if (masterEyeHovered || titleButtonHovered)
     {
-        masterEyeHovered = false;
+        masterEyeHovered = titleButtonHovered = false;
         repaint();
     }
 }
 
 void SidebarFrame::mouseDown (const juce::MouseEvent& e)
 {
+    if (titleButtonIcon() != nullptr && titleButtonBounds().contains (e.getPosition()))
+    {
+        titleButtonClicked();
+        return;
+    }
+
     if (! masterEyeBounds().contains (e.getPosition()))
         return;
 

@@ -36,6 +36,7 @@ public:
 
     juce::Viewport& getViewport() noexcept          { return viewport; }
     juce::Rectangle<int> masterEyeBounds() const    { return ChecklistRow::masterEyeBounds (getWidth()); }
+    juce::Rectangle<int> titleButtonBounds() const  { return ChecklistRow::titleButtonBounds (getWidth()); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -51,6 +52,9 @@ protected:
     /** Whether everything the master eye governs is shown. */
     virtual bool masterVisible() const = 0;
     virtual void masterEyeClicked() = 0;
+    /** A panel may have one more button in its title bar, left of the master eye. */
+    virtual const juce::Drawable* titleButtonIcon() const   { return nullptr; }
+    virtual void titleButtonClicked() {}
 
     AnnotationModel& model;
 
@@ -61,7 +65,7 @@ private:
     juce::Viewport viewport;
     List* list = nullptr;
     std::unique_ptr<juce::Drawable> masterEye, masterEyeSlash;
-    bool masterEyeHovered = false;
+    bool masterEyeHovered = false, titleButtonHovered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarFrame)
 };

@@ -26,7 +26,14 @@ namespace
 SnapshotsPanel::SnapshotsPanel (AnnotationModel& m)
     : SidebarFrame (m, "Snapshots")
 {
+    loadIcon = HeroIcons::folderOpen (juce::Colours::white);
     showList (content);
+}
+
+void SnapshotsPanel::titleButtonClicked()
+{
+    if (onLoadSpectrum)
+        onLoadSpectrum();
 }
 
 void SnapshotsPanel::masterEyeClicked()
@@ -42,6 +49,7 @@ SnapshotsPanel::Content::Content (SnapshotsPanel& owner)
     eye = HeroIcons::eye (juce::Colours::white);
     eyeSlash = HeroIcons::eyeSlash (juce::Colours::white);
     download = HeroIcons::download (juce::Colours::white);
+    table = HeroIcons::tableCells (juce::Colours::white);
     cross = HeroIcons::crossDisc (juce::Colour (0xffff6b6b));
 }
 
@@ -96,14 +104,14 @@ void SnapshotsPanel::Content::rebuildLayout()
 
     for (const auto* s : panel.model.snapshots)
     {
-        auto lines = ChecklistRow::noteLines (s->note, w, true, -1);
+        auto lines = ChecklistRow::noteLines (s->note, w, 2, -1);
         const auto height = juce::jmax (1, lines.size()) * 16 + 28;
         entries.push_back ({ y, height, Kind::Snapshot, std::move (lines), summaryOf (*s), s->id, -1 });
         y += height;
 
         const auto addChild = [&] (Kind kind, const juce::String& text, int index)
         {
-            auto childLines = ChecklistRow::noteLines (text, w, false, 22);
+            auto childLines = ChecklistRow::noteLines (text, w, 0, 22);
             const auto childHeight = juce::jmax (1, childLines.size()) * 16 + 6;
             entries.push_back ({ y, childHeight, kind, std::move (childLines), {}, s->id, index });
             y += childHeight;
@@ -186,6 +194,7 @@ void SnapshotsPanel::Content::paint (juce::Graphics& g)
             row.eyeIcon = s->visible ? eye.get() : eyeSlash.get();
             row.deleteIcon = cross.get();
             row.extraIcon = download.get();
+            row.secondExtraIcon = table.get();
         }
         else
         {
@@ -235,6 +244,11 @@ void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
             if (panel.onExportSnapshot)
                 panel.onExportSnapshot (id);
         }
+        else if (ChecklistRow::inSecondExtraColumn (x, w))
+        {
+            if (panel.onExportSnapshotData)
+                panel.onExportSnapshotData (id);
+        }
         else if (ChecklistRow::inEyeColumn (x, w))
         {
             model.pushUndoState();
@@ -282,7 +296,7 @@ void SnapshotsPanel::Content::mouseDoubleClick (const juce::MouseEvent& e)
 
     const auto& entry = entries[(size_t) index];
 
-    if (entry.kind == Kind::Snapshot && e.position.x <= (float) getWidth() - 60.0f && snapshotOf (entry) != nullptr
+    if (entry.kind == Kind::Snapshot && e.position.x <= (float) getWidth() - 78.0f && snapshotOf (entry) != nullptr
         && panel.onOpenSnapshotNote)
         panel.onOpenSnapshotNote (entry.snapshotId);
 }

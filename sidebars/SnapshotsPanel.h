@@ -15,6 +15,10 @@ public:
     std::function<void (const juce::Uuid&)> onSelectSnapshot;
     std::function<void (const juce::Uuid&)> onOpenSnapshotNote;
     std::function<void (const juce::Uuid&)> onExportSnapshot;
+    /** The table icon of a card: export the snapshot's spectrum as CSV. */
+    std::function<void (const juce::Uuid&)> onExportSnapshotData;
+    /** The folder icon of the title bar: load a spectrum file as a snapshot. */
+    std::function<void()> onLoadSpectrum;
     std::function<void()> onSnapshotDeleted;
     std::function<void (bool)> onSetSnapshotsVisible;
 
@@ -53,7 +57,7 @@ public:
 
         SnapshotsPanel& panel;
         std::vector<Entry> entries;
-        std::unique_ptr<juce::Drawable> eye, eyeSlash, download, cross;
+        std::unique_ptr<juce::Drawable> eye, eyeSlash, download, table, cross;
     };
 
     Content& getContent() noexcept                  { return content; }
@@ -61,6 +65,10 @@ public:
 private:
     bool masterVisible() const override     { return model.snapshotsVisible; }
     void masterEyeClicked() override;
+    const juce::Drawable* titleButtonIcon() const override  { return loadIcon.get(); }
+    void titleButtonClicked() override;
+
+    std::unique_ptr<juce::Drawable> loadIcon;
 
     Content content { *this };
 

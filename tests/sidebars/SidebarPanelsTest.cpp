@@ -18,7 +18,7 @@ namespace
 
 TEST (ChecklistRow, NotesWrapByWordsAndBreakOnlyAWordThatStartsALine)
 {
-    const auto wrap = [] (const juce::String& text) { return ChecklistRow::noteLines (text, 250, false, -1); };
+    const auto wrap = [] (const juce::String& text) { return ChecklistRow::noteLines (text, 250, 0, -1); };
     const auto width = [] (const juce::String& s) { return juce::GlyphArrangement::getStringBounds (ChecklistRow::noteFont(), s).getWidth(); };
     const auto wrapWidth = 250.0f - 28.0f - 42.0f;
 
@@ -42,7 +42,7 @@ TEST (ChecklistRow, NotesWrapByWordsAndBreakOnlyAWordThatStartsALine)
     for (const auto& line : sentence)
         EXPECT_LE (width (line), wrapWidth);
 
-    EXPECT_LT (ChecklistRow::noteLines (longWord, 250, true, -1).size() - broken.size(), 3) << "the extra icon takes 18 px more";
+    EXPECT_LT (ChecklistRow::noteLines (longWord, 250, 1, -1).size() - broken.size(), 3) << "the extra icon takes 18 px more";
 
     // A card shows the start of a long note, ending in an ellipsis: a note of megabytes (one
     // word, or many lines) is never laid out whole.
@@ -212,6 +212,8 @@ namespace
             panel.onSelectSnapshot = [this] (const juce::Uuid&) { calls.add ("select"); };
             panel.onOpenSnapshotNote = [this] (const juce::Uuid&) { calls.add ("note"); };
             panel.onExportSnapshot = [this] (const juce::Uuid&) { calls.add ("export"); };
+            panel.onExportSnapshotData = [this] (const juce::Uuid&) { calls.add ("csv"); };
+            panel.onLoadSpectrum = [this] { calls.add ("load"); };
             panel.onSnapshotDeleted = [this] { calls.add ("deleted"); };
         }
 
@@ -318,7 +320,18 @@ TEST (SnapshotsPanel, ColumnsOfTheHeaderAndTheChildEyes)
 
     robot.click (rig.onEntry (0, 50.0f));
     robot.click (rig.onEntry (0, w - 50.0f));
-    EXPECT_EQ (rig.calls, (juce::StringArray { "select", "export" }));
+    robot.click (rig.onEntry (0, w - 70.0f));
+    robot.click (robot.at (rig.panel, rig.panel.titleButtonBounds().getCentre().toFloat()));
+    EXPECT_EQ (rig.calls, (juce::StringArray { "select", "export", "csv", "load" }));
+    rig.calls.clear();
+
+    // A double-click on the table icon exports once and opens no note.
+    robot.press (rig.onEntry (0, w - 70.0f));
+    robot.release (rig.onEntry (0, w - 70.0f));
+    robot.press (rig.onEntry (0, w - 70.0f));
+    robot.release (rig.onEntry (0, w - 70.0f));
+    EXPECT_EQ (rig.calls, (juce::StringArray { "csv" }));
+    rig.calls.clear();
 
     // Each eye is one undo step; undo restores the flag.
     robot.click (rig.onEntry (2, w - 30.0f));   // the RTA row
@@ -333,7 +346,7 @@ TEST (SnapshotsPanel, ColumnsOfTheHeaderAndTheChildEyes)
 
     // A child row outside its eye does nothing.
     robot.click (rig.onEntry (1, 50.0f));
-    EXPECT_EQ (rig.calls.size(), 2);
+    EXPECT_TRUE (rig.calls.isEmpty());
 
     // A double-click on the header's eye toggles by its first click and opens no note.
     rig.calls.clear();
