@@ -278,6 +278,14 @@ TEST (SnapshotExchange, CaptureExportLoadBackAndCompareInTheRealEditor)
     // Export as the dialog's answer would, then load the file back through the window.
     const auto csvFile = folder.folder.getChildFile ("Snapshot 1.csv");
     ASSERT_TRUE (editor.completeCsvExport (SnapshotExchange::csvOf (*captured), csvFile));
+    // A folder that cannot be written: nothing written, and the window says so.
+    const auto notAFolder = folder.file ("plain-file", "x");
+    EXPECT_FALSE (editor.completeCsvExport (SnapshotExchange::csvOf (*captured), notAFolder.getChildFile ("x.csv")));
+    EXPECT_TRUE (editor.getNotice().isVisible());
+    EXPECT_EQ (editor.getNotice().getKind(), NoticeBanner::Kind::refused);
+    EXPECT_TRUE (editor.getNotice().getText().startsWith ("Could not write \"x.csv\"")) << editor.getNotice().getText();
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
+
     auto* imported = editor.loadSpectrumFile (csvFile);
     ASSERT_NE (imported, nullptr) << editor.getNotice().getText();
     captured = model.snapshots[0];
