@@ -60,20 +60,17 @@ target_link_libraries(QuillviewHostTests PRIVATE
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
 
-# The fuzzer comes from its own clang build tree (see cmake/Fuzzing.cmake); when it has been
-# built, CTest runs it from a fixed seed over the committed corpus (about a minute).
-set(QUILLVIEW_STATE_FUZZER "${CMAKE_SOURCE_DIR}/build-fuzz/QuillviewStateFuzzer" CACHE FILEPATH "Session-state fuzzer binary")
-if(EXISTS "${QUILLVIEW_STATE_FUZZER}")
-    add_test(NAME QuillviewStateFuzz
-             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-state.sh" "${QUILLVIEW_STATE_FUZZER}" 40000 -max_total_time=240)
-    set_tests_properties(QuillviewStateFuzz PROPERTIES TIMEOUT 300 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
-endif()
+# The fuzzers come from their own clang build tree (see cmake/Fuzzing.cmake); each one that has
+# been built is run by CTest from a fixed seed over its committed corpus and every input it ever
+# flagged, through its script, for at most `seconds`.
+function(quillview_add_fuzz_test name binary script runs seconds)
+    set(_path "${CMAKE_SOURCE_DIR}/build-fuzz/${binary}")
+    if(EXISTS "${_path}")
+        add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/scripts/${script}" "${_path}" ${runs} -max_total_time=${seconds})
+        math(EXPR _timeout "${seconds} + 60")
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${_timeout} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+    endif()
+endfunction()
 
-# The spectrum file reader's fuzzer, from the same clang tree: a fixed seed over its committed
-# corpus and every file it ever flagged (about a minute).
-set(QUILLVIEW_SPECTRUM_FILE_FUZZER "${CMAKE_SOURCE_DIR}/build-fuzz/QuillviewSpectrumFileFuzzer" CACHE FILEPATH "Spectrum file fuzzer binary")
-if(EXISTS "${QUILLVIEW_SPECTRUM_FILE_FUZZER}")
-    add_test(NAME QuillviewSpectrumFileFuzz
-             COMMAND "${CMAKE_SOURCE_DIR}/scripts/fuzz-spectrum-file.sh" "${QUILLVIEW_SPECTRUM_FILE_FUZZER}" 2000000 -max_total_time=60)
-    set_tests_properties(QuillviewSpectrumFileFuzz PROPERTIES TIMEOUT 120 WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
-endif()
+quillview_add_fuzz_test(QuillviewStateFuzz QuillviewStateFuzzer fuzz-state.sh 40000 240)
+quillview_add_fuzz_test(QuillviewSpectrumFileFuzz QuillviewSpectrumFileFuzzer fuzz-spectrum-file.sh 5000000 60)
