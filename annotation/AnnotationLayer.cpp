@@ -1,4 +1,5 @@
 #include "annotation/AnnotationLayer.h"
+#include "controls/ToolbarTokens.h"
 #include "model/PointScaling.h"
 
 namespace
@@ -66,6 +67,10 @@ AnnotationLayer::AnnotationLayer (AnnotationModel& m, ViewportRange& r)
     range.addListener (this);
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     setWantsKeyboardFocus (true);
+    setTitle ("Spectrum display");
+    setHelpText ("Left and Right move the crosshair a band (a pixel with Shift), Up and Down a dB; "
+                 "Return acts there as a click of the current tool.");
+    setFocusContainerType (FocusContainerType::focusContainer);   // the items below are its children
 }
 
 AnnotationLayer::~AnnotationLayer()
@@ -132,6 +137,7 @@ void AnnotationLayer::applySelection (const juce::Uuid& band, const juce::Uuid& 
     if (onSelectionChanged)
         onSelectionChanged();
 
+    applyTimerPolicy();
     repaint();
 }
 
@@ -175,6 +181,7 @@ void AnnotationLayer::annotationsChanged()
     lastBandCount = 0;
     reconcilePerBandStrokes();
     applyTimerPolicy();
+    refreshAccessibleItems();
     repaint();
 }
 
@@ -193,7 +200,10 @@ void AnnotationLayer::applyTimerPolicy()
 {
     const auto anyVisibleStroke = std::any_of (model.strokes.begin(), model.strokes.end(), [] (const auto* s) { return s->visible; });
 
-    if (anyVisibleStroke || (toolMode == ToolMode::Measure && mouseInside))
+    // The read-out follows the live level in Measure, and whenever it compares with a snapshot.
+    const auto liveReadOut = (mouseInside || keyboardCrosshair) && (toolMode == ToolMode::Measure || ! selectedSnapshotId.isNull());
+
+    if (anyVisibleStroke || liveReadOut)
     {
         if (! isTimerRunning())
             startTimerHz (timerHz);
@@ -615,6 +625,8 @@ void AnnotationLayer::discardPendingStroke()
 //==============================================================================
 void AnnotationLayer::mouseMove (const juce::MouseEvent& e)
 {
+    keyboardCrosshair = false;   // the pointer takes the crosshair back
+
     if (! mouseIsDown)
     {
         crosshairPos = e.position;
@@ -760,9 +772,100 @@ void AnnotationLayer::mouseDoubleClick (const juce::MouseEvent& e)
     }
 }
 
+void AnnotationLayer::focusGained (FocusChangeType cause)
+{
+    focusFromKeyboard = cause != focusChangedByMouseClick;
+
+    // The keyboard's crosshair starts where the pointer last was, or in the middle.
+    if (focusFromKeyboard && ! mouseInside && ! mouseIsDown)
+    {
+        if (! getLocalBounds().toFloat().contains (crosshairPos))
+            crosshairPos = getLocalBounds().toFloat().getCentre();
+
+        keyboardCrosshair = true;
+    }
+
+    applyTimerPolicy();
+    repaint();
+}
+
+void AnnotationLayer::focusLost (FocusChangeType)
+{
+    keyboardCrosshair = focusFromKeyboard = false;
+    applyTimerPolicy();
+    repaint();
+}
+
+void AnnotationLayer::moveKeyboardCrosshair (int bandSteps, int pixelSteps, int decibelSteps)
+{
+    auto p = getLocalBounds().toFloat().contains (crosshairPos) ? crosshairPos : getLocalBounds().toFloat().getCentre();
+
+    if (bandSteps != 0)
+    {
+        // From band centre to band centre of the grid shown (or of the analysis when hidden).
+        const auto visible = getVisibleBandCount ? getVisibleBandCount() : 0;
+        const auto n = visible > 0 ? visible : juce::jmax (1, getBandCount ? getBandCount() : 31);
+        const auto band = juce::jlimit (0, n - 1, bandOfFrequency (frequencyAtX (p.x), n) + bandSteps);
+        p.x = xOfFrequency (std::sqrt (bandEdgeFrequency (band, n) * bandEdgeFrequency (band + 1, n)));
+    }
+
+    p.x += (float) pixelSteps;
+
+    if (decibelSteps != 0)
+        p.y = yOfLevel (std::round (levelAtY (p.y)) + (float) decibelSteps);
+
+    const auto area = getLocalBounds().toFloat();
+    crosshairPos = { juce::jlimit (0.0f, juce::jmax (0.0f, area.getWidth() - 1.0f), p.x),
+                     juce::jlimit (0.0f, juce::jmax (0.0f, area.getHeight() - 1.0f), p.y) };
+    keyboardCrosshair = focusFromKeyboard = true;
+    applyTimerPolicy();
+    refreshAccessibleItems();
+    repaint();
+}
+
+void AnnotationLayer::clickAtCrosshair()
+{
+    if (! keyboardCrosshair || ! getLocalBounds().toFloat().contains (crosshairPos))
+        return;
+
+    if (toolMode == ToolMode::Measure)
+    {
+        if (auto* meter = addMeasurementAt (crosshairPos))
+            selectMeasurement (meter->id);
+    }
+    else if (toolMode == ToolMode::Select)
+    {
+        if (auto* meter = hitTestMeasurement (crosshairPos))
+            selectMeasurement (meter->id);
+        else if (const auto stroke = hitTestStroke (crosshairPos); ! stroke.isNull())
+            selectStroke (stroke);
+        else
+            clearSelection();
+    }
+
+    repaint();
+}
+
 bool AnnotationLayer::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() && ! mods.isAltDown() && ! mods.isCtrlDown())
+    {
+        const auto fine = mods.isShiftDown();
+
+        if (key.isKeyCode (juce::KeyPress::leftKey))   { moveKeyboardCrosshair (fine ? 0 : -1, fine ? -1 : 0, 0); return true; }
+        if (key.isKeyCode (juce::KeyPress::rightKey))  { moveKeyboardCrosshair (fine ? 0 : 1, fine ? 1 : 0, 0); return true; }
+        if (key.isKeyCode (juce::KeyPress::upKey))     { moveKeyboardCrosshair (0, 0, 1); return true; }
+        if (key.isKeyCode (juce::KeyPress::downKey))   { moveKeyboardCrosshair (0, 0, -1); return true; }
+
+        if (key.isKeyCode (juce::KeyPress::returnKey) && ! fine)
+        {
+            clickAtCrosshair();
+            return true;
+        }
+    }
+
     const auto isZ = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()) == 'z'
                   || juce::CharacterFunctions::toLowerCase (key.getTextCharacter()) == 'z';
 
@@ -962,6 +1065,9 @@ void AnnotationLayer::paint (juce::Graphics& g)
     const auto s = paintState();
     paintedCrosshairText = s.crosshairText;
     painter.paint (g, s);
+
+    if (focusFromKeyboard && hasKeyboardFocus (false))
+        ToolbarTokens::drawFocusRing (g, getLocalBounds().toFloat());
 }
 
 juce::Rectangle<int> AnnotationLayer::crosshairBoxFor (const juce::String& text) const
@@ -1010,3 +1116,99 @@ juce::String AnnotationLayer::crosshairText() const
     return text + comparison;
 }
 
+
+//==============================================================================
+namespace
+{
+    juce::String frequencyText (float hz)
+    {
+        return hz >= 1000.0f ? juce::String (hz / 1000.0f, 2) + " kHz" : juce::String (juce::roundToInt (hz)) + " Hz";
+    }
+
+    juce::String levelText (float db)
+    {
+        const auto magnitude = juce::String (std::abs (db), 1);
+        return (db < 0.0f && magnitude != "0.0" ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String()) + magnitude + " dB";
+    }
+
+    juce::String withNote (const juce::String& text, const juce::String& note)
+    {
+        const auto firstLine = note.upToFirstOccurrenceOf ("\n", false, false).trim();
+        return firstLine.isEmpty() ? text : text + ": " + firstLine;
+    }
+}
+
+void AnnotationLayer::refreshAccessibleItems()
+{
+    std::vector<AccessibleItems::Entry> items;
+    const auto h = getHeight();
+
+    if (model.layersVisible)
+    {
+        for (const auto* meter : model.measurements)
+        {
+            if (! meter->visible)
+                continue;
+
+            AccessibleItems::Entry item;
+            float level = 0.0f, drMin = 0.0f, drMax = 0.0f;
+            item.title = frequencyText (meter->freq);
+
+            if (readMeterAt && readMeterAt (meter->freq, level, drMin, drMax))
+                item.title << ", " << levelText (level) << ", DR " << juce::String (juce::jmax (0.0f, drMax - drMin), 1) << " dB";
+
+            item.title = withNote (item.title, meter->note);
+            item.bounds = { juce::roundToInt (xOfFrequency (meter->freq)) - 4, 0, 8, h };
+            items.push_back (std::move (item));
+        }
+
+        for (const auto* stroke : model.strokes)
+        {
+            if (! stroke->visible || stroke->points.size() < 2)
+                continue;
+
+            auto lo = stroke->points.front().first, hi = lo;
+
+            for (const auto& p : stroke->points)
+            {
+                lo = juce::jmin (lo, p.first);
+                hi = juce::jmax (hi, p.first);
+            }
+
+            AccessibleItems::Entry item;
+            item.title = withNote ("Drawing " + frequencyText (lo) + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 ")) + frequencyText (hi),
+                                   stroke->note);
+            const auto left = juce::roundToInt (xOfFrequency (lo)), right = juce::roundToInt (xOfFrequency (hi));
+            item.bounds = { left, 0, juce::jmax (1, right - left), h };
+            items.push_back (std::move (item));
+        }
+    }
+
+    for (const auto* band : model.bands)
+    {
+        AccessibleItems::Entry item;
+        const auto lo = juce::jmin (band->value1, band->value2), hi = juce::jmax (band->value1, band->value2);
+        const auto dash = juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x93 "));
+        item.title = withNote (band->type == 0 ? "Band " + frequencyText (lo) + dash + frequencyText (hi)
+                                               : "Band " + levelText (lo) + dash + levelText (hi),
+                               band->note);
+        item.bounds = getLocalBounds();
+        items.push_back (std::move (item));
+    }
+
+    if (isCrosshairShown())
+    {
+        AccessibleItems::Entry item;
+        item.role = juce::AccessibilityRole::staticText;
+        item.title = crosshairText();
+        item.bounds = crosshairBox();
+        items.push_back (std::move (item));
+    }
+
+    accessibleItems.update (items);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> AnnotationLayer::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}

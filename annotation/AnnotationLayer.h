@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "annotation/AnnotationPainter.h"
+#include "controls/AccessibleItems.h"
 #include "annotation/ToolMode.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
@@ -93,7 +94,22 @@ public:
 
     enum MenuItem { editBand = 1, deleteBand, editDrawing, deleteDrawing, editSnapshot, deleteSnapshot, undoItem, redoItem, clearAllItem };
     bool isDrawingStroke() const noexcept           { return isDrawing; }
-    bool isCrosshairShown() const noexcept          { return mouseInside || mouseIsDown; }
+    bool isCrosshairShown() const noexcept          { return mouseInside || mouseIsDown || keyboardCrosshair; }
+    juce::Point<float> getCrosshairPosition() const noexcept   { return crosshairPos; }
+
+    /** The keyboard's crosshair, while the display has the keyboard focus: Left and Right move
+        it a band (a pixel with Shift), Up and Down a dB, Return clicks there with the current
+        tool. */
+    void moveKeyboardCrosshair (int bandSteps, int pixelSteps, int decibelSteps);
+    void clickAtCrosshair();
+
+    /** What a sighted user reads on the display, as items for assistive technology: each meter
+        with its frequency, level and DR, each drawing and band with its note, the crosshair's
+        read-out. Brought up to date with the document; the owner calls it a few times a second
+        while the spectrum moves. */
+    void refreshAccessibleItems();
+    const AccessibleItems& getAccessibleItems() const noexcept   { return accessibleItems; }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     juce::String crosshairText() const;
     juce::Rectangle<int> crosshairBox() const   { return crosshairBoxFor (crosshairText()); }
 
@@ -105,6 +121,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
     void paint (juce::Graphics&) override;
 
     static constexpr float meterHitDistance = 8.0f;
@@ -154,6 +172,9 @@ private:
     bool mouseIsDown = false;
     juce::String paintedCrosshairText;   // the read-out as last painted
     bool mouseInside = false;
+    bool keyboardCrosshair = false;
+    bool focusFromKeyboard = false;   // the ring shows for focus that came by keyboard, not by a click
+    AccessibleItems accessibleItems { *this };
 
     mutable AnnotationPainter painter { model, range };
 

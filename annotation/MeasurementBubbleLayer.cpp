@@ -5,6 +5,7 @@ MeasurementBubbleLayer::MeasurementBubbleLayer (AnnotationModel& m, ViewportRang
       range (r),
       displayMode (d)
 {
+    setAccessible (false);   // the meters are read out by the display
     model.addListener (this);
     range.addListener (this);
     displayMode.addListener (this);

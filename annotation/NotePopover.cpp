@@ -104,25 +104,38 @@ void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& 
 void NotePopover::showForMeasurement (FrequencyMeasurement* r, juce::Point<int> a, juce::Rectangle<int> area)
 {
     if (r != nullptr)
+    {
+        editor.setTitle ("Note of the meter at " + (r->freq >= 1000.0f ? juce::String (r->freq / 1000.0f, 2) + " kHz"
+                                                                       : juce::String (juce::roundToInt (r->freq)) + " Hz"));
         showFor (Kind::measurement, r->id, r->note, a, area);
+    }
 }
 
 void NotePopover::showForBand (AnnotationBand* r, juce::Point<int> a, juce::Rectangle<int> area)
 {
     if (r != nullptr)
+    {
+        editor.setTitle ("Note of the band");
         showFor (Kind::band, r->id, r->note, a, area);
+    }
 }
 
 void NotePopover::showForStroke (FreehandStroke* r, juce::Point<int> a, juce::Rectangle<int> area)
 {
     if (r != nullptr)
+    {
+        editor.setTitle ("Note of the drawing");
         showFor (Kind::stroke, r->id, r->note, a, area);
+    }
 }
 
 void NotePopover::showForSnapshot (AnnotationSnapshot* r, juce::Point<int> a, juce::Rectangle<int> area)
 {
     if (r != nullptr)
+    {
+        editor.setTitle ("Note of the snapshot");
         showFor (Kind::snapshot, r->id, r->note, a, area);
+    }
 }
 
 void NotePopover::positionPopover (juce::Point<int> anchor, juce::Rectangle<int> area)

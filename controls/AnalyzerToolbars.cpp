@@ -11,6 +11,34 @@ namespace
     constexpr int sourceRadioGroup = 200;
     constexpr int paletteSize = 9;
 
+    // What assistive technology reads for each option of the annotation cogs.
+    juce::StringArray paletteNames()
+    {
+        return { "Coral red", "Cyan", "Yellow", "Green", "Orange", "Violet", "Pink", "Sky blue", "White" };
+    }
+
+    juce::StringArray pointScaleNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& row : AnalyzerOptions::pointScales)
+            names.add (juce::String::fromUTF8 (row.label));
+
+        names.set ((int) AnalyzerOptions::asDrawnPointScaleIndex, "As drawn");
+        names.set (names.size() - 1, "One per band");
+        return names;
+    }
+
+    juce::StringArray opacityNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& row : AnalyzerOptions::snapshotOpacities)
+            names.add (row.label);
+
+        return names;
+    }
+
     namespace Help
     {
         constexpr auto hold = "Freeze the live display exactly where it is \xe2\x80\x94 the FFT trace, the peak overlay, the RTA bars and their envelopes all stop advancing and hold the frame they last drew \xe2\x80\x94 so you can study a passing moment or time a snapshot to it. Switch it off and the live update resumes from that same frame. It is never saved, so it always comes back up unfrozen.";
@@ -150,6 +178,7 @@ void AnalyzerToolbars::buildLeftToolbar()
     bandsButton->setGlyphText (text (rowOf (AnalyzerOptions::bandResolutions, bandResolutionIndex).shortLabel));
     bandsCog = makeCog (*bandsButton, 5, Direction::upDecreases, bandResolutionIndex);
     bandsCog->setLabel ("Band Resolution", CogWheel::Side::toRight);
+    bandsCog->setOptionNames (AnalyzerOptions::bandResolutionChoices());
     trackTool (*bandsButton, "Band resolution", [this]
     {
         return Help::bandsOpening + text (rowOf (AnalyzerOptions::bandResolutions, bandResolutionIndex).label) + Help::bandsEnding;
@@ -159,6 +188,7 @@ void AnalyzerToolbars::buildLeftToolbar()
     windowButton->setGlyphText (text (rowOf (AnalyzerOptions::drWindows, drWindowIndex).shortLabel));
     windowCog = makeCog (*windowButton, 6, Direction::upDecreases, drWindowIndex);
     windowCog->setLabel ("DR Window", CogWheel::Side::toRight);
+    windowCog->setOptionNames (AnalyzerOptions::drWindowChoices());
     trackTool (*windowButton, "DR window", [this]
     {
         return Help::windowOpening + text (rowOf (AnalyzerOptions::drWindows, drWindowIndex).label) + Help::windowEnding;
@@ -169,6 +199,7 @@ void AnalyzerToolbars::buildLeftToolbar()
     tiltButton->setGlyphFactory (HeroIcons::tiltFlat);
     tiltCog = makeCog (*tiltButton, 3, Direction::upIncreases, tiltIndex);
     tiltCog->setValueLabels (AnalyzerOptions::tiltCogLabels(), CogWheel::Side::toRight);
+    tiltCog->setOptionNames (AnalyzerOptions::tiltChoices());
     trackTool (*tiltButton, "Spectral tilt", [this]
     {
         return Help::tiltOpening + text (rowOf (AnalyzerOptions::tilts, tiltIndex).label) + Help::tiltEnding;
@@ -281,18 +312,21 @@ void AnalyzerToolbars::buildRightToolbar()
     paintColourSwatch (*strokeColourButton, strokeColourIndex);
     strokeColourCog = makeCog (*strokeColourButton, paletteSize, Direction::upIncreases, 0);
     strokeColourCog->setLabel ("Colour", CogWheel::Side::toLeft);
+    strokeColourCog->setOptionNames (paletteNames());
     trackTool (*strokeColourButton, "Stroke colour", Help::strokeColour);
 
     meterColourButton = options.addButton ("Meter colour");
     paintColourSwatch (*meterColourButton, measurementColourIndex);
     meterColourCog = makeCog (*meterColourButton, paletteSize, Direction::upIncreases, 0);
     meterColourCog->setLabel ("Colour", CogWheel::Side::toLeft);
+    meterColourCog->setOptionNames (paletteNames());
     trackTool (*meterColourButton, "Meter colour", Help::meterColour);
 
     pointsButton = options.addButton ("Points");
     paintPointScaleGlyph (pointScaleIndex);
     pointScaleCog = makeCog (*pointsButton, (int) AnalyzerOptions::pointScales.size(), Direction::upIncreases, 0);
     pointScaleCog->setLabel ("Point Scale", CogWheel::Side::toLeft);
+    pointScaleCog->setOptionNames (pointScaleNames());
     trackTool (*pointsButton, "Stroke points", Help::strokePoints);
 
     snapshotOpacityButton = options.addButton ("Snapshot opacity");
@@ -300,6 +334,7 @@ void AnalyzerToolbars::buildRightToolbar()
     snapshotOpacityCog = makeCog (*snapshotOpacityButton, (int) AnalyzerOptions::snapshotOpacities.size(),
                                   Direction::upIncreases, snapshotOpacityIndex);
     snapshotOpacityCog->setLabel ("Opacity", CogWheel::Side::toLeft);
+    snapshotOpacityCog->setOptionNames (opacityNames());
     trackTool (*snapshotOpacityButton, "Snapshot opacity", [this]
     {
         return Help::opacityOpening + text (rowOf (AnalyzerOptions::snapshotOpacities, snapshotOpacityIndex).label) + Help::opacityEnding;
@@ -309,6 +344,7 @@ void AnalyzerToolbars::buildRightToolbar()
     paintColourSwatch (*snapshotColourButton, snapshotColourIndex);
     snapshotColourCog = makeCog (*snapshotColourButton, paletteSize, Direction::upIncreases, 0);
     snapshotColourCog->setLabel ("Colour", CogWheel::Side::toLeft);
+    snapshotColourCog->setOptionNames (paletteNames());
     trackTool (*snapshotColourButton, "Snapshot colour", Help::snapshotColour);
 
     noteButton = options.addButton ("Note");
@@ -324,6 +360,8 @@ void AnalyzerToolbars::buildRightToolbar()
     helpButton = rightToolbar.addLooseButton (Stack::end, "Help");
     helpButton->setGlyphFactory (HeroIcons::lifebuoy);
     helpButton->setClickingTogglesState (true);
+    helpButton->setTitle ("Help");
+    helpButton->accessibleHelp = [] { return juce::String ("While lit, resting the pointer on a control explains what it does."); };
     helpButton->onClick = [this]
     {
         if (helpButton->getToggleState())
@@ -391,6 +429,33 @@ void AnalyzerToolbars::applyAnnotationCogIndex (CogSelect& cog, int i)
 }
 
 //==============================================================================
+std::vector<juce::Component*> AnalyzerToolbars::keyboardOrder (bool leftToolbarSide) const
+{
+    std::vector<juce::Component*> buttons;
+    const std::function<void (const juce::Component&)> collect = [&] (const juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<LedToolButton*> (child) != nullptr)
+            {
+                if (child->isShowing() && child->isEnabled())
+                    buttons.push_back (child);
+            }
+            else
+            {
+                collect (*child);
+            }
+        }
+    };
+
+    collect (leftToolbarSide ? leftToolbar : rightToolbar);
+    std::stable_sort (buttons.begin(), buttons.end(), [] (const juce::Component* a, const juce::Component* b)
+    {
+        return a->getScreenY() < b->getScreenY();
+    });
+    return buttons;
+}
+
 void AnalyzerToolbars::trackTool (juce::Button& button, const char* title, const char* help)
 {
     trackTool (button, title, [help] { return text (help); });
@@ -398,6 +463,11 @@ void AnalyzerToolbars::trackTool (juce::Button& button, const char* title, const
 
 void AnalyzerToolbars::trackTool (juce::Button& button, const char* title, std::function<juce::String()> help)
 {
+    button.setTitle (title);
+
+    if (auto* led = dynamic_cast<LedToolButton*> (&button))
+        led->accessibleHelp = help;
+
     button.addMouseListener (this, false);
     tools.push_back ({ &button, title, std::move (help) });
 }

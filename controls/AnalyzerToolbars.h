@@ -17,6 +17,12 @@ class AnalyzerToolbars  : public juce::Component,
                           private SpectrumDisplayMode::Listener
 {
 public:
+    /** A container only: its controls stand for themselves to assistive technology. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::ignored);
+    }
+
     explicit AnalyzerToolbars (SpectrumDisplayMode&);
     ~AnalyzerToolbars() override;
 
@@ -85,6 +91,9 @@ public:
     LedToolButton* findButton (const juce::String& name) const;
     /** The cog that drives the named button; null if it has none. */
     CogSelect* findCog (const juce::String& buttonName) const;
+    /** The buttons of one toolbar that the keyboard can reach now (shown and enabled), top to
+        bottom: the order Tab walks them. */
+    std::vector<juce::Component*> keyboardOrder (bool leftToolbarSide) const;
     /** The help text the named control shows now; empty for an unknown or untracked name. */
     juce::String helpTextFor (const juce::String& buttonName) const;
 

@@ -15,6 +15,19 @@ CogSelect::CogSelect (LedToolButton& b, int n)
     };
 
     button.addMouseListener (this, false);
+    button.onKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
+    button.accessibleOption = LedToolButton::OptionValue {
+        [this] { return optionName (index); },
+        [this] (const juce::String& name)
+        {
+            for (int i = 0; i < numOptions; ++i)
+                if (optionName (i).equalsIgnoreCase (name.trim()))
+                {
+                    turnTo (i);
+                    return;
+                }
+        }
+    };
 }
 
 CogSelect::~CogSelect()
@@ -22,6 +35,8 @@ CogSelect::~CogSelect()
     stopTimer();
     button.removeMouseListener (this);
     button.onClick = nullptr;
+    button.onKey = nullptr;
+    button.accessibleOption.reset();
     button.setIlluminated (false);
 
     if (wheelHost != nullptr)
@@ -116,6 +131,48 @@ void CogSelect::setIndex (int newIndex)
     applyIndex (newIndex);
 }
 
+void CogSelect::turnTo (int newIndex)
+{
+    if (numOptions < 2 || ! button.isEnabled())
+        return;
+
+    if (onEngage)
+        onEngage();
+
+    stepping = true;
+    updateGesture();
+    applyIndex (newIndex);
+    stepping = false;
+    startTimer (externalTouchMs);
+    refreshFade();
+}
+
+bool CogSelect::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    // Up turns the way a drag upwards does.
+    const auto up = dragDirection == DragDirection::upIncreases ? 1 : -1;
+
+    if (key.isKeyCode (juce::KeyPress::upKey))    { turnTo (index + up); return true; }
+    if (key.isKeyCode (juce::KeyPress::downKey))  { turnTo (index - up); return true; }
+    if (key.isKeyCode (juce::KeyPress::homeKey))  { turnTo (0); return true; }
+    if (key.isKeyCode (juce::KeyPress::endKey))   { turnTo (numOptions - 1); return true; }
+
+    return false;
+}
+
+void CogSelect::setOptionNames (const juce::StringArray& names)
+{
+    optionNames = names;
+}
+
+juce::String CogSelect::optionName (int optionIndex) const
+{
+    return juce::isPositiveAndBelow (optionIndex, optionNames.size()) ? optionNames[optionIndex] : juce::String (optionIndex + 1);
+}
+
 void CogSelect::noteExternalTouch()
 {
     startTimer (externalTouchMs);
@@ -137,7 +194,7 @@ void CogSelect::refreshFade()
 
 void CogSelect::updateGesture()
 {
-    const auto handOn = pressed || wheel.isPosed();
+    const auto handOn = pressed || stepping || wheel.isPosed();
 
     if (handOn == inGesture)
         return;

@@ -38,6 +38,14 @@ public:
     int getIndex() const noexcept               { return index; }
     int getNumOptions() const noexcept          { return numOptions; }
 
+    /** One step by the user that is not a drag (a key, an assistive client): one host gesture
+        around it, and the wheel shown turning for a moment as for a scroll. */
+    void turnTo (int newIndex);
+
+    /** Names of the options, for what assistive technology reads; "1", "2", ... when not set. */
+    void setOptionNames (const juce::StringArray& names);
+    juce::String optionName (int optionIndex) const;
+
     void noteExternalTouch();
     void refreshFade();
     bool isHeld() const;
@@ -60,6 +68,7 @@ private:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress&);
 
     LedToolButton& button;
     juce::Component::SafePointer<juce::Component> wheelHost;
@@ -72,6 +81,8 @@ private:
     bool pressed = false;
     bool dragMoved = false;
     bool inGesture = false;
+    bool stepping = false;   // a step by key or by an assistive client is under way
+    juce::StringArray optionNames;
     float pressY = 0.0f;
     float pressRotation = 0.0f;
 

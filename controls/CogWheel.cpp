@@ -12,6 +12,7 @@ namespace
 
 CogWheel::CogWheel()
 {
+    setAccessible (false);   // drawn behind its button, which speaks for it
     setSize (diameter, diameter);
     setVisible (false);
     setWantsKeyboardFocus (false);

@@ -16,7 +16,8 @@ namespace
 LedToolButton::LedToolButton (const juce::String& name)
     : juce::Button (name)
 {
-    setWantsKeyboardFocus (false);
+    // Tab reaches it; a click does not take the focus, so a mouse user never sees the ring.
+    setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
 }
 
@@ -193,6 +194,131 @@ void LedToolButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isBut
         g.drawImageAt (glowImage, -glowMargin, -glowMargin);
 
     drawGlyph (g, colour, glyphBox());
+
+    if (hasKeyboardFocus (false))
+        ToolbarTokens::drawFocusRing (g, getLocalBounds().toFloat());
+}
+
+bool LedToolButton::keyPressed (const juce::KeyPress& key)
+{
+    if (onKey && onKey (key))
+        return true;
+
+    if (isEnabled() && ! key.getModifiers().isAnyModifierKeyDown()
+        && (key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::returnKey)))
+    {
+        triggerClick();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+namespace
+{
+    class LedButtonAccessibility  : public juce::AccessibilityHandler
+    {
+    public:
+        explicit LedButtonAccessibility (LedToolButton& b)
+            : AccessibilityHandler (b, roleOf (b), actionsOf (b), interfacesOf (b)),
+              button (b)
+        {
+        }
+
+        juce::AccessibleState getCurrentState() const override
+        {
+            auto state = AccessibilityHandler::getCurrentState();
+
+            if (isToggle (button))
+            {
+                state = state.withCheckable();
+
+                if (button.getToggleState())
+                    state = state.withChecked();
+            }
+
+            return state;
+        }
+
+        juce::String getTitle() const override
+        {
+            const auto title = button.getTitle();
+            return title.isNotEmpty() ? title : button.getName();
+        }
+
+        juce::String getHelp() const override
+        {
+            return button.accessibleHelp ? button.accessibleHelp() : juce::String();
+        }
+
+    private:
+        /** A cog's option, read and set by name. */
+        class OptionInterface  : public juce::AccessibilityTextValueInterface
+        {
+        public:
+            explicit OptionInterface (LedToolButton& b) : button (b) {}
+
+            bool isReadOnly() const override                        { return ! button.isEnabled(); }
+            juce::String getCurrentValueAsString() const override   { return button.accessibleOption->get(); }
+            void setValueAsString (const juce::String& v) override  { button.accessibleOption->set (v); }
+
+        private:
+            LedToolButton& button;
+        };
+
+        /** A toggle's state, read only: it changes through the toggle action. */
+        class ToggleInterface  : public juce::AccessibilityTextValueInterface
+        {
+        public:
+            explicit ToggleInterface (LedToolButton& b) : button (b) {}
+
+            bool isReadOnly() const override                        { return true; }
+            juce::String getCurrentValueAsString() const override   { return button.getToggleState() ? "On" : "Off"; }
+            void setValueAsString (const juce::String&) override    {}
+
+        private:
+            LedToolButton& button;
+        };
+
+        static bool isToggle (const LedToolButton& b)   { return b.getClickingTogglesState() || b.isToggleable(); }
+
+        static juce::AccessibilityRole roleOf (const LedToolButton& b)
+        {
+            if (b.accessibleOption.has_value())  return juce::AccessibilityRole::comboBox;
+            if (b.getRadioGroupId() != 0)         return juce::AccessibilityRole::radioButton;
+            if (isToggle (b))                     return juce::AccessibilityRole::toggleButton;
+            return juce::AccessibilityRole::button;
+        }
+
+        static juce::AccessibilityActions actionsOf (LedToolButton& b)
+        {
+            auto actions = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&b] { b.triggerClick(); });
+
+            if (isToggle (b))
+                actions.addAction (juce::AccessibilityActionType::toggle, [&b] { b.triggerClick(); });
+
+            return actions;
+        }
+
+        static juce::AccessibilityHandler::Interfaces interfacesOf (LedToolButton& b)
+        {
+            if (b.accessibleOption.has_value())
+                return { std::make_unique<OptionInterface> (b) };
+
+            if (isToggle (b))
+                return { std::make_unique<ToggleInterface> (b) };
+
+            return {};
+        }
+
+        LedToolButton& button;
+    };
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LedToolButton::createAccessibilityHandler()
+{
+    return std::make_unique<LedButtonAccessibility> (*this);
 }
 
 void LedToolButton::mouseDown (const juce::MouseEvent& e)

@@ -2,6 +2,8 @@
 
 #include "controls/HeroIcons.h"
 
+#include <optional>
+
 /** A small square toolbar button without a face: its glyph (an icon or a short text) is the LED.
     The glyph's colour tells the state (dim, idle, hovered, lit), and a lit button carries a soft
     blurred glow of the same glyph. A controller that drives the button by dragging can swallow
@@ -38,7 +40,24 @@ public:
     /** Set by a drag controller once its drag has moved far enough; the next click is swallowed. */
     bool suppressNextClick = false;
 
+    /** A key pressed while the button has the keyboard focus, offered first to whatever drives
+        it (a cog turns on Up and Down); true when that used it. Space and Return press the
+        button otherwise. */
+    std::function<bool (const juce::KeyPress&)> onKey;
+
+    /** What assistive technology reads: the help text of the control as it stands, and for a
+        control with a few options (a cog) the option it shows, which can also be set by name. */
+    std::function<juce::String()> accessibleHelp;
+    struct OptionValue
+    {
+        std::function<juce::String()> get;
+        std::function<void (const juce::String&)> set;
+    };
+    std::optional<OptionValue> accessibleOption;
+
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
     void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;

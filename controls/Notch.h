@@ -8,6 +8,12 @@
 class Notch  : public juce::Component
 {
 public:
+    /** A container only: its controls stand for themselves to assistive technology. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::ignored);
+    }
+
     enum class OpensToward { inboard = 0, outboard = 1 };
 
     Notch (OpensToward, bool solidPocket);

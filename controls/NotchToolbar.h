@@ -10,6 +10,12 @@
 class NotchToolbar  : public juce::Component
 {
 public:
+    /** A container only: its controls stand for themselves to assistive technology. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::ignored);
+    }
+
     enum class Orientation { horizontal = 0, vertical = 1 };
     enum class Stack { start = 0, middle = 1, end = 2 };
 

@@ -35,10 +35,16 @@ void NoticeBanner::show (const juce::String& newText, Kind newKind)
 {
     text = newText;
     kind = newKind;
+    setTitle (text);
     setVisible (true);
     toFront (false);
     repaint();
     startTimer (kind == Kind::refused ? refusedMs : doneMs);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> NoticeBanner::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::staticText);
 }
 
 void NoticeBanner::dismiss()

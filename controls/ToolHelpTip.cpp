@@ -10,6 +10,7 @@ namespace
 
 ToolHelpTip::ToolHelpTip()
 {
+    setAccessible (false);   // the controls carry the same help text
     setInterceptsMouseClicks (false, false);
 }
 

@@ -17,4 +17,12 @@ namespace ToolbarTokens
     inline const juce::Colour badgeText          { 0xff000000 };
     inline const juce::Colour cogWheelColour     { 0x42e8f0f8 };
     inline const juce::Colour cogWheelDragColour { 0xbb2fe3f5 };
+
+    /** The keyboard's focus ring: thin, in the lit LED colour, drawn only while the keyboard is
+        on a control (a click never takes the focus, so a mouse user never sees it). */
+    inline void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        g.setColour (ledActive.withAlpha (0.85f));
+        g.drawRoundedRectangle (area.reduced (1.5f), 4.0f, 1.0f);   // on whole pixels: crisp
+    }
 }

@@ -3,6 +3,7 @@
 FrequencyGrid::FrequencyGrid (ViewportRange& viewportToUse, SpectrumDisplayMode& displayModeToUse)
     : viewport (viewportToUse), displayMode (displayModeToUse)
 {
+    setAccessible (false);   // lines and labels; the display speaks for the view
     setInterceptsMouseClicks (false, false);
     viewport.addListener (this);
     displayMode.addListener (this);

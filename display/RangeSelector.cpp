@@ -10,6 +10,13 @@ RangeSelector::RangeSelector (Orientation orientationToUse, ViewportRange& viewp
       labelFont (juce::FontOptions (9.0f))
 {
     viewport.addListener (this);
+    setTitle (orientation == Orientation::Horizontal ? "Frequency ruler" : "Level ruler");
+    setHelpText ("Drag the capsule, or either end of it, to zoom; double-click to show the whole range.");
+}
+
+std::unique_ptr<juce::AccessibilityHandler> RangeSelector::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 RangeSelector::~RangeSelector()

@@ -11,6 +11,7 @@ class RangeSelector  : public juce::Component,
                        public ViewportRange::Listener
 {
 public:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     enum class Orientation { Horizontal = 0, Vertical = 1 };
 
     struct LabelEntry

@@ -23,6 +23,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       analysisSource (analysisSourceToUse),
       tiltDbPerOctave (tiltToUse)
 {
+    setAccessible (false);   // the annotation layer over it reads out what it shows
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
 

@@ -30,7 +30,14 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
       snapshotsPanel (p.annotations)
 {
     setSize (defaultWidth, defaultHeight);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setTitle ("Quillview");
     setResizable (true, true);
+
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+            child->setTitle ("Resize the window");
+
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setOpaque (true);
 
@@ -59,7 +66,17 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     processor.windowOpened();
     // The host's changes made on its audio thread are taken up once per tick of the view.
-    spectrum.onTick = [this] { processor.dispatchPendingParameterChanges(); };
+    spectrum.onTick = [this]
+    {
+        processor.dispatchPendingParameterChanges();
+
+        // What the display reads out to assistive technology follows the spectrum, four times a second.
+        if (++ticksSinceAccessibleRefresh >= 8)
+        {
+            ticksSinceAccessibleRefresh = 0;
+            annotationLayer.refreshAccessibleItems();
+        }
+    };
     processor.displayMode.addListener (this);
     processor.viewport.addListener (this);
     processor.optionsListeners.add (this);
@@ -1123,4 +1140,126 @@ void QuillviewEditor::filesDropped (const juce::StringArray& files, int x, int y
     // Each file is a snapshot of its own with its own undo step; the last message stays.
     for (int i = 0; i < juce::jmin (files.size(), maxDroppedFiles); ++i)
         loadSpectrumFile (juce::File (files[i]));
+}
+
+//==============================================================================
+namespace
+{
+    /** Tab and Shift+Tab through the window's own order, round and round. */
+    class WindowFocusOrder  : public juce::ComponentTraverser
+    {
+    public:
+        explicit WindowFocusOrder (const QuillviewEditor& e) : editor (e) {}
+
+        juce::Component* getDefaultComponent (juce::Component*) override
+        {
+            const auto order = editor.keyboardFocusOrder();
+            return order.empty() ? nullptr : order.front();
+        }
+
+        juce::Component* getNextComponent (juce::Component* current) override      { return step (current, 1); }
+        juce::Component* getPreviousComponent (juce::Component* current) override  { return step (current, -1); }
+
+        std::vector<juce::Component*> getAllComponents (juce::Component*) override
+        {
+            return editor.keyboardFocusOrder();
+        }
+
+    private:
+        juce::Component* step (juce::Component* current, int direction) const
+        {
+            const auto order = editor.keyboardFocusOrder();
+
+            if (order.empty())
+                return nullptr;
+
+            const auto found = std::find (order.begin(), order.end(), current);
+
+            if (found == order.end())
+                return direction > 0 ? order.front() : order.back();
+
+            const auto size = (int) order.size();
+            return order[(size_t) ((std::distance (order.begin(), found) + direction + size) % size)];
+        }
+
+        const QuillviewEditor& editor;
+    };
+}
+
+std::vector<juce::Component*> QuillviewEditor::keyboardFocusOrder() const
+{
+    auto order = toolbars.keyboardOrder (true);
+
+    if (annotationLayer.isShowing())
+        order.push_back (const_cast<AnnotationLayer*> (&annotationLayer));
+
+    for (auto* button : toolbars.keyboardOrder (false))
+        order.push_back (button);
+
+    if (activeSidebar != nullptr && activeSidebar->isShowing())
+        if (auto* list = static_cast<SidebarFrame*> (activeSidebar)->getList())
+            order.push_back (list);
+
+    if (notePopover.isShowing())
+        order.push_back (&const_cast<NotePopover&> (notePopover).getTextEditor());
+
+    return order;
+}
+
+std::unique_ptr<juce::ComponentTraverser> QuillviewEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<WindowFocusOrder> (*this);
+}
+
+bool QuillviewEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Tab into a window where nothing has the focus yet: the first control, or with Shift the last.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused != nullptr && focused != this && isParentOf (focused))
+            return false;
+
+        const auto order = keyboardFocusOrder();
+
+        if (order.empty())
+            return false;
+
+        (key.getModifiers().isShiftDown() ? order.back() : order.front())->grabKeyboardFocus();
+        return true;
+    }
+
+    // A key that would do nothing here is the host's (with nothing selected, N and Delete are).
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    const auto hasSelection = selectedStroke() != nullptr || selectedMeasurement() != nullptr || selectedSnapshot() != nullptr;
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (! hasSelection && ! notePopover.isVisible())
+            return false;
+
+        notePopover.hide();
+        annotationLayer.clearSelection();
+        return true;
+    }
+
+    if (! hasSelection)
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
+    {
+        deleteSelected();
+        return true;
+    }
+
+    if (key.getKeyCode() == 'N' || key.getKeyCode() == 'n')
+    {
+        toggleNote();
+        return true;
+    }
+
+    return false;
 }

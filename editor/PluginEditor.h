@@ -46,6 +46,15 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
 
+    /** The keys the window takes wherever the focus is, when the focused control does not use
+        them: Escape, Delete, Backspace and N. Everything else goes back to the host. */
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** What Tab walks, in order: the left toolbar top to bottom, the display, the right toolbar,
+        the open sidebar's list, the note popover while it is open. */
+    std::vector<juce::Component*> keyboardFocusOrder() const;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     void layoutChrome();
     void rebuildDomeTexture();
     void rebuildHzLabels();
@@ -173,6 +182,7 @@ private:
 
     ToolHelpTip helpTip;
     NoticeBanner notice;
+    int ticksSinceAccessibleRefresh = 0;
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;

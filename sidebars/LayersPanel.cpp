@@ -79,6 +79,7 @@ void LayersPanel::Content::rebuildLayout()
 
     setContentHeight (y);
     refreshHovered();
+    rowsChanged();
 }
 
 int LayersPanel::Content::entryAtY (float y) const
@@ -136,18 +137,18 @@ void LayersPanel::Content::paint (juce::Graphics& g)
 
 void LayersPanel::Content::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.getNumberOfClicks() >= 2)
-        return;
+    if (e.getNumberOfClicks() < 2)
+        clickRow (entryAtY (e.position.y), e.position.x);
+}
 
-    const auto index = entryAtY (e.position.y);
-
-    if (index < 0)
+void LayersPanel::Content::clickRow (int index, float x)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
     // Copied: the actions below may rebuild the entries.
     const auto entry = entries[(size_t) index];
     auto& model = panel.model;
-    const auto x = e.position.x;
     const auto w = getWidth();
 
     if (auto* meter = meterOf (entry))
@@ -203,17 +204,58 @@ void LayersPanel::Content::mouseDown (const juce::MouseEvent& e)
 void LayersPanel::Content::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto index = entryAtY (e.position.y);
-
-    if (index < 0)
-        return;
-
-    const auto entry = entries[(size_t) index];
     const auto x = e.position.x;
     const auto w = getWidth();
     const auto onIcons = ChecklistRow::inEyeColumn (x, w) || ChecklistRow::inDeleteColumn (x, w);
 
-    if (meterOf (entry) != nullptr && ! onIcons && panel.onOpenMeasurementNote)
+    if (index >= 0 && ! onIcons && ! (strokeOf (entries[(size_t) index]) != nullptr && ChecklistRow::inCheckboxColumn (x)))
+        openRowNote (index);
+}
+
+void LayersPanel::Content::openRowNote (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    const auto entry = entries[(size_t) index];
+
+    if (meterOf (entry) != nullptr && panel.onOpenMeasurementNote)
         panel.onOpenMeasurementNote (entry.measurementId);
-    else if (strokeOf (entry) != nullptr && ! onIcons && ! ChecklistRow::inCheckboxColumn (x) && panel.onOpenStrokeNote)
+    else if (strokeOf (entry) != nullptr && panel.onOpenStrokeNote)
         panel.onOpenStrokeNote (entry.strokeId);
+}
+
+juce::Rectangle<int> LayersPanel::Content::rowBounds (int row) const
+{
+    const auto& entry = entries[(size_t) row];
+    return { 0, entry.top, getWidth(), entry.height };
+}
+
+AccessibleItems::Entry LayersPanel::Content::describeRow (int row) const
+{
+    const auto& entry = entries[(size_t) row];
+    AccessibleItems::Entry item;
+
+    if (entry.isHeading)
+    {
+        item.title = entry.title;
+        item.role = juce::AccessibilityRole::staticText;
+        return item;
+    }
+
+    item.title = entry.lines.joinIntoString (" ");
+
+    if (const auto* meter = meterOf (entry))
+    {
+        item.title = "Meter: " + item.title;
+        item.value = meter->visible ? "Shown" : "Hidden";
+    }
+    else if (const auto* stroke = strokeOf (entry))
+    {
+        item.title = "Drawing: " + item.title;
+        item.value = juce::String (stroke->visible ? "Shown" : "Hidden") + (stroke->completed ? ", done" : "");
+        item.checked = stroke->completed;
+    }
+
+    return item;
 }

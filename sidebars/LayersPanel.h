@@ -39,6 +39,13 @@ public:
         int entryAtY (float y) const override;
         const std::vector<Entry>& getEntries() const noexcept   { return entries; }
 
+        int numRows() const override                        { return (int) entries.size(); }
+        juce::Rectangle<int> rowBounds (int row) const override;
+        bool isRowFocusable (int row) const override        { return ! entries[(size_t) row].isHeading; }
+        AccessibleItems::Entry describeRow (int row) const override;
+        void clickRow (int row, float x) override;
+        void openRowNote (int row) override;
+
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;

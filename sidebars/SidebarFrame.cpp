@@ -1,5 +1,6 @@
 #include "sidebars/SidebarFrame.h"
 #include "controls/HeroIcons.h"
+#include "controls/ToolbarTokens.h"
 
 SidebarFrame::SidebarFrame (AnnotationModel& m, const juce::String& titleText)
     : model (m),
@@ -22,6 +23,7 @@ SidebarFrame::~SidebarFrame()
 void SidebarFrame::showList (List& content)
 {
     list = &content;
+    content.setTitle (title);
     viewport.setViewedComponent (&content, false);
 }
 
@@ -116,4 +118,103 @@ void SidebarFrame::List::setHovered (int index)
         hovered = index;
         repaint();
     }
+}
+
+//==============================================================================
+SidebarFrame::List::List()
+{
+    setInterceptsMouseClicks (true, false);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
+    setFocusContainerType (FocusContainerType::focusContainer);   // the rows' items are its children
+}
+
+void SidebarFrame::List::rowsChanged()
+{
+    const auto rows = numRows();
+
+    if (focusedRow >= rows)
+        focusedRow = rows - 1;
+
+    if (focusedRow >= 0 && ! isRowFocusable (focusedRow))
+        moveFocusedRow (focusedRow > 0 ? -1 : 1);
+
+    std::vector<AccessibleItems::Entry> items;
+
+    for (int row = 0; row < rows; ++row)
+    {
+        auto entry = describeRow (row);
+        entry.bounds = rowBounds (row);
+        items.push_back (std::move (entry));
+    }
+
+    accessibleRows.update (items);
+}
+
+void SidebarFrame::List::moveFocusedRow (int direction)
+{
+    for (auto row = focusedRow + direction; row >= 0 && row < numRows(); row += direction)
+    {
+        if (isRowFocusable (row))
+        {
+            focusedRow = row;
+
+            // Scrolled into view when the list is longer than the panel.
+            if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+            {
+                const auto bounds = rowBounds (row);
+                const auto top = juce::jlimit (bounds.getBottom() - viewport->getViewHeight(), bounds.getY(), viewport->getViewPositionY());
+                viewport->setViewPosition (0, juce::jmax (0, top));
+            }
+
+            break;
+        }
+    }
+
+    repaint();
+}
+
+void SidebarFrame::List::focusGained (FocusChangeType)
+{
+    if (focusedRow < 0)
+        moveFocusedRow (1);
+
+    repaint();
+}
+
+bool SidebarFrame::List::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::upKey))    { moveFocusedRow (-1); return true; }
+    if (key.isKeyCode (juce::KeyPress::downKey))  { moveFocusedRow (1); return true; }
+
+    if (focusedRow < 0 || focusedRow >= numRows())
+        return false;
+
+    const auto w = (float) getWidth();
+
+    // The row's own icons, as a click on them would use them.
+    if (key.isKeyCode (juce::KeyPress::spaceKey))
+        clickRow (focusedRow, w - 33.0f);
+    else if (key.isKeyCode (juce::KeyPress::returnKey))
+        openRowNote (focusedRow);
+    else if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
+        clickRow (focusedRow, w - 10.0f);
+    else
+        return false;
+
+    return true;
+}
+
+void SidebarFrame::List::paintOverChildren (juce::Graphics& g)
+{
+    if (hasKeyboardFocus (false) && focusedRow >= 0 && focusedRow < numRows())
+        ToolbarTokens::drawFocusRing (g, rowBounds (focusedRow).toFloat().reduced (2.0f, 1.0f));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SidebarFrame::List::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::list);
 }

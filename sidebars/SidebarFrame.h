@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/AccessibleItems.h"
 #include "sidebars/ChecklistRow.h"
 
 /** What both sidebars share: a black title bar with the title and a master eye, and under it a
@@ -11,18 +12,39 @@ public:
     SidebarFrame (AnnotationModel&, const juce::String& title);
     ~SidebarFrame() override;
 
-    /** The scrolling list of a sidebar: tracks the row under the pointer. */
+    /** The scrolling list of a sidebar: tracks the row under the pointer, and walks its rows
+        by keyboard: Up and Down move between rows, Space shows or hides the row's item, Return
+        opens its note, Delete and Backspace delete it. Each row is an item of the list for
+        assistive technology. */
     class List  : public juce::Component
     {
     public:
-        List()      { setInterceptsMouseClicks (true, false); }
+        List();
 
         virtual void rebuildLayout() = 0;
         virtual int entryAtY (float y) const = 0;
 
+        /** The rows, for the keyboard and for assistive technology. */
+        virtual int numRows() const = 0;
+        virtual juce::Rectangle<int> rowBounds (int row) const = 0;
+        virtual bool isRowFocusable (int) const                 { return true; }
+        virtual AccessibleItems::Entry describeRow (int row) const = 0;
+
+        /** What a single click at x on the row does, and what its double click does. */
+        virtual void clickRow (int row, float x) = 0;
+        virtual void openRowNote (int row) = 0;
+
+        int getFocusedRow() const noexcept                      { return focusedRow; }
+        const AccessibleItems& getAccessibleRows() const noexcept   { return accessibleRows; }
+
         void resized() override                             { rebuildLayout(); }
         void mouseMove (const juce::MouseEvent& e) override { setHovered (entryAtY (e.position.y)); }
         void mouseExit (const juce::MouseEvent&) override   { setHovered (-1); }
+        bool keyPressed (const juce::KeyPress&) override;
+        void focusGained (FocusChangeType) override;
+        void focusLost (FocusChangeType) override           { repaint(); }
+        void paintOverChildren (juce::Graphics&) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     protected:
         /** Sets the list's height to what its rows need, without laying them out again. */
@@ -30,11 +52,21 @@ public:
         /** After a rebuild: the row under the pointer, if it is over the list. */
         void refreshHovered();
         void setHovered (int index);
+        /** After a rebuild: the keyboard's row kept in range, the rows' items brought up to date. */
+        void rowsChanged();
 
         int hovered = -1;
+
+    private:
+        void moveFocusedRow (int direction);
+
+        int focusedRow = -1;
+        AccessibleItems accessibleRows { *this };
     };
 
     juce::Viewport& getViewport() noexcept          { return viewport; }
+    /** The list, where the keyboard reaches the panel. */
+    List* getList() const noexcept                  { return list; }
     juce::Rectangle<int> masterEyeBounds() const    { return ChecklistRow::masterEyeBounds (getWidth()); }
     juce::Rectangle<int> titleButtonBounds() const  { return ChecklistRow::titleButtonBounds (getWidth()); }
 

@@ -138,6 +138,7 @@ void SnapshotsPanel::Content::rebuildLayout()
 
     setContentHeight (y);
     refreshHovered();
+    rowsChanged();
 }
 
 int SnapshotsPanel::Content::entryAtY (float y) const
@@ -218,12 +219,13 @@ void SnapshotsPanel::Content::paint (juce::Graphics& g)
 
 void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.getNumberOfClicks() >= 2)
-        return;
+    if (e.getNumberOfClicks() < 2)
+        clickRow (entryAtY (e.position.y), e.position.x);
+}
 
-    const auto index = entryAtY (e.position.y);
-
-    if (index < 0)
+void SnapshotsPanel::Content::clickRow (int index, float x)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
     const auto entry = entries[(size_t) index];
@@ -233,7 +235,6 @@ void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
         return;
 
     auto& model = panel.model;
-    const auto x = e.position.x;
     const auto w = getWidth();
     const auto id = entry.snapshotId;
 
@@ -289,14 +290,47 @@ void SnapshotsPanel::Content::mouseDown (const juce::MouseEvent& e)
 
 void SnapshotsPanel::Content::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const auto index = entryAtY (e.position.y);
+    if (e.position.x <= (float) getWidth() - 78.0f)
+        openRowNote (entryAtY (e.position.y));
+}
 
-    if (index < 0)
+void SnapshotsPanel::Content::openRowNote (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) entries.size()))
         return;
 
+    // A part of a card opens the note of its snapshot.
     const auto& entry = entries[(size_t) index];
 
-    if (entry.kind == Kind::Snapshot && e.position.x <= (float) getWidth() - 78.0f && snapshotOf (entry) != nullptr
-        && panel.onOpenSnapshotNote)
+    if (snapshotOf (entry) != nullptr && panel.onOpenSnapshotNote)
         panel.onOpenSnapshotNote (entry.snapshotId);
+}
+
+juce::Rectangle<int> SnapshotsPanel::Content::rowBounds (int row) const
+{
+    const auto& entry = entries[(size_t) row];
+    return { 0, entry.top, getWidth(), entry.height };
+}
+
+AccessibleItems::Entry SnapshotsPanel::Content::describeRow (int row) const
+{
+    const auto& entry = entries[(size_t) row];
+    AccessibleItems::Entry item;
+    item.title = entry.lines.joinIntoString (" ");
+
+    auto* s = snapshotOf (entry);
+
+    if (s == nullptr)
+        return item;
+
+    if (entry.kind == Kind::Snapshot)
+    {
+        item.title = "Snapshot: " + item.title + ", " + entry.summary;
+        item.value = s->visible ? "Shown" : "Hidden";
+        return item;
+    }
+
+    const auto* flag = childFlag (entry, *s);
+    item.value = (flag == nullptr || *flag) && s->visible ? "Shown" : "Hidden";
+    return item;
 }

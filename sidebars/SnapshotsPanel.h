@@ -47,6 +47,12 @@ public:
         /** The summary line of a snapshot's card: "St · FFT · 31-band RTA · 2 drawings · 1 meter". */
         static juce::String summaryOf (const AnnotationSnapshot&);
 
+        int numRows() const override                        { return (int) entries.size(); }
+        juce::Rectangle<int> rowBounds (int row) const override;
+        AccessibleItems::Entry describeRow (int row) const override;
+        void clickRow (int row, float x) override;
+        void openRowNote (int row) override;
+
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
