@@ -33,12 +33,12 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Quillview");
     setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
 
     for (auto* child : getChildren())
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
             child->setTitle ("Resize the window");
 
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setOpaque (true);
 
     // Back to front.

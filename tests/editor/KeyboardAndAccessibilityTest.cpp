@@ -311,17 +311,25 @@ TEST (Accessibility, EveryControlHasARoleATitleAndItsValue)
     EditorRig rig;
     auto& editor = *rig.editor;
     auto& model = rig.processor.annotations;
+    auto* root = editor.getAccessibilityHandler();
+    ASSERT_NE (root, nullptr);
+
+    const auto keepTree = [root] (const char* name)
+    {
+        juce::StringArray lines;
+        walk (*root, 0, lines);
+
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+            juce::File (folder).getChildFile (juce::String (name) + ".txt").replaceWithText (lines.joinIntoString ("\n"));
+
+        return lines;
+    };
+
+    keepTree ("accessibility-tree-default");
     model.addMeasurement (1000.0f, "Kick");
     rig.play (20);
     editor.getAnnotationLayer().refreshAccessibleItems();
-
-    auto* root = editor.getAccessibilityHandler();
-    ASSERT_NE (root, nullptr);
-    juce::StringArray tree;
-    walk (*root, 0, tree);
-
-    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_SCREENSHOT_DIR", {}); folder.isNotEmpty())
-        juce::File (folder).getChildFile ("accessibility-tree.txt").replaceWithText (tree.joinIntoString ("\n"));
+    const auto tree = keepTree ("accessibility-tree-with-a-meter");
 
     struct Row { const char* name; juce::AccessibilityRole role; bool valued; };
     const Row rows[] {
@@ -393,6 +401,7 @@ TEST (Keyboard, PicturesOfTheFocusRing)
     ringAround (*editor.getToolbars().findButton ("Hold"), "button");
     ringAround (*editor.getToolbars().findButton ("Bands"), "cog");
     press (rig, down);
+    pumpMessages (120);   // the wheel fades in as it does for a scroll
     keepPicture (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "focus-ring-cog-turning");
     ringAround (editor.getAnnotationLayer(), "display");
 
