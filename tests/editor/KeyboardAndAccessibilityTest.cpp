@@ -288,7 +288,19 @@ TEST (Keyboard, SidebarRowsByKeys)
     rig.clickButton ("Layers");
     pumpMessages (450);
 
+    model.strokes[0]->completed = true;
+    model.annotationsUpdated();
     auto* list = editor.getLayersPanel().getList();
+
+    // The rows are a list for assistive technology: text, visibility, done state.
+    const auto& rows = list->getAccessibleRows();
+    ASSERT_EQ (rows.size(), 5);
+    EXPECT_EQ (rows.getEntry (1).title, "Meter: one");
+    EXPECT_EQ (rows.getEntry (1).value, "Shown");
+    EXPECT_TRUE (rows.getEntry (4).title.startsWith ("Drawing: 100 Hz")) << rows.getEntry (4).title;
+    EXPECT_EQ (rows.getEntry (4).checked, std::optional<bool> (true));
+    EXPECT_EQ (list->getAccessibilityHandler()->getRole(), juce::AccessibilityRole::list);
+
     ASSERT_TRUE (tabTo (rig, *list));
     EXPECT_EQ (list->getFocusedRow(), 1) << "the first card, past its heading";
     press (rig, down);
@@ -300,6 +312,10 @@ TEST (Keyboard, SidebarRowsByKeys)
     EXPECT_FALSE (model.measurements[1]->visible);
     press (rig, enter);
     EXPECT_TRUE (editor.getNotePopover().isVisible());
+    auto* note = editor.getNotePopover().getTextEditor().getAccessibilityHandler();
+    EXPECT_EQ (note->getRole(), juce::AccessibilityRole::editableText);
+    EXPECT_EQ (note->getTitle(), "Note of the meter at 1.00 kHz");
+    EXPECT_EQ (rows.getEntry (2).value, "Hidden");
     list->grabKeyboardFocus();
     press (rig, juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (model.measurements.size(), 1);
