@@ -561,11 +561,21 @@ TEST (AnalyzerToolbarsInTheEditor, AHostChangeOfTheWindowShowsItsWheelBriefly)
     ASSERT_NE (ranged, nullptr);
     ranged->setValueNotifyingHost (ranged->convertTo0to1 (5.0f));
 
-    // Within a moment, however slow an instrumented build paints the window meanwhile.
-    for (int waited = 0; waited < 2000 && ! window->getWheel().isVisible(); waited += 10)
+    // Within a moment, however slow an instrumented build on a busy machine paints the window
+    // meanwhile: the wheel's showing is caught as it happens, not looked for afterwards, as a
+    // slow pump could let it show and fade between two looks.
+    struct ShowCatcher  : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& c) override   { shown = shown || c.isVisible(); }
+        bool shown = false;
+    } catcher;
+    window->getWheel().addComponentListener (&catcher);
+
+    for (int waited = 0; waited < 5000 && ! catcher.shown; waited += 10)
         pumpMessages (10);
 
-    EXPECT_TRUE (window->getWheel().isVisible()) << "turned into view";
+    window->getWheel().removeComponentListener (&catcher);
+    EXPECT_TRUE (catcher.shown) << "turned into view";
     EXPECT_EQ (editor.getToolbars().findButton ("Window")->getGlyphText(), "30");
     EXPECT_EQ (window->getIndex(), 5);
 
