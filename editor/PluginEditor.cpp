@@ -1151,11 +1151,9 @@ namespace
     public:
         explicit WindowFocusOrder (const QuillviewEditor& e) : editor (e) {}
 
-        juce::Component* getDefaultComponent (juce::Component*) override
-        {
-            const auto order = editor.keyboardFocusOrder();
-            return order.empty() ? nullptr : order.front();
-        }
+        // None: a host that gives the window the focus as it opens must not light a ring on
+        // the first control. Tab into the window starts at the first (see keyPressed).
+        juce::Component* getDefaultComponent (juce::Component*) override   { return nullptr; }
 
         juce::Component* getNextComponent (juce::Component* current) override      { return step (current, 1); }
         juce::Component* getPreviousComponent (juce::Component* current) override  { return step (current, -1); }

@@ -98,6 +98,10 @@ TEST (Keyboard, TabWalksTheWindowInItsOrderAndBack)
     for (size_t i = 1; i < leftCount; ++i)
         EXPECT_LE (order[i - 1]->getScreenY(), order[i]->getScreenY()) << "top to bottom";
 
+    // A host giving the window the focus lights no control.
+    editor.grabKeyboardFocus();
+    EXPECT_TRUE (focused() == nullptr || focused() == &editor);
+
     // Tab from nothing focused, then round the window; Shift+Tab walks back.
     EXPECT_TRUE (press (rig, tab));
     EXPECT_EQ (focused(), order[0]);
