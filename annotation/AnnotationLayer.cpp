@@ -29,12 +29,17 @@ namespace
         return (v >= 0.0f ? "+" : "") + juce::String (v, decimals);
     }
 
-    /** As signedText, with a true minus sign, as the reference read-out is set. */
-    juce::String minusSignedText (float v, int decimals)
+    /** A value with a true minus sign (never on a value that rounds to zero), as the reference
+        read-out and the display's spoken read-outs are set; with `plus`, "+" before the others. */
+    juce::String minusSignedText (float v, int decimals, bool plus = true)
     {
         const auto magnitude = juce::String (std::abs (v), decimals);
         const auto isZero = magnitude.removeCharacters ("0.").isEmpty();
-        return (v < 0.0f && ! isZero ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String ("+")) + magnitude;
+
+        if (v < 0.0f && ! isZero)
+            return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + magnitude;
+
+        return (plus ? "+" : "") + magnitude;
     }
 
     /** Distance of p from the segment a-b, as the stroke simplification measures it. */
@@ -1097,12 +1102,7 @@ juce::String AnnotationLayer::crosshairText() const
                           : frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
 
     // With a snapshot selected, its level here and the live level's difference to it.
-    const AnnotationSnapshot* reference = nullptr;
-
-    for (const auto* snapshot : model.snapshots)
-        if (snapshot->id == selectedSnapshotId && ! selectedSnapshotId.isNull())
-            reference = snapshot;
-
+    const auto* reference = selectedSnapshotId.isNull() ? nullptr : AnnotationModel::findById (model.snapshots, selectedSnapshotId);
     const auto referenceLevel = reference != nullptr && readSnapshotAt ? readSnapshotAt (*reference, f) : std::nullopt;
 
     if (! referenceLevel.has_value())
@@ -1127,8 +1127,7 @@ namespace
 
     juce::String levelText (float db)
     {
-        const auto magnitude = juce::String (std::abs (db), 1);
-        return (db < 0.0f && magnitude != "0.0" ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : juce::String()) + magnitude + " dB";
+        return minusSignedText (db, 1, false) + " dB";
     }
 
     juce::String withNote (const juce::String& text, const juce::String& note)

@@ -264,10 +264,15 @@ float SpectrumAnalysisStage::readBinOrBand (float freq, int shownBands, const st
     if (shownBands > 0 && bands.size() == (size_t) shownBands)
         return bands[(size_t) bandOfFrequency (freq, shownBands)];
 
+    return levelBetweenBins (bins, mapping, freq);
+}
+
+float SpectrumAnalysisStage::levelBetweenBins (const std::vector<float>& bins, const BinMapping& binMapping, float freq)
+{
     if (bins.size() < 2)
         return dbFloor;
 
-    const auto position = mapping.binOf (freq);
+    const auto position = binMapping.binOf (freq);
     const auto k = juce::jlimit (0, (int) bins.size() - 2, (int) std::floor (position));
     const auto t = (float) juce::jlimit (0.0, 1.0, position - k);
     return bins[(size_t) k] + t * (bins[(size_t) k + 1] - bins[(size_t) k]);

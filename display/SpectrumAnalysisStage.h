@@ -55,6 +55,9 @@ public:
         interpolated at its geometric centre when no bin falls inside. */
     static float bandLevel (const std::vector<float>& spectrum, const BinMapping& mapping, float fLo, float fHi);
     static double bandEdge (int band, int numBands);
+    /** A spectrum read between its bins at freq (held at its ends); the floor when it has fewer
+        than two bins. */
+    static float levelBetweenBins (const std::vector<float>& spectrum, const BinMapping& mapping, float freq);
     static int bandOfFrequency (float freq, int numBands) noexcept;
     static float maximumOf (const float* values, size_t n, float start);
 

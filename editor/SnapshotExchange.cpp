@@ -70,15 +70,17 @@ namespace
         // The bins either side of the curve hold its end levels, so a view drawn between bins
         // meets the file's first and last points at their levels rather than halfway down to
         // the floor; further out the curve has no level.
-        const auto inside = [&grid, &curve] (size_t k) { const auto f = grid.freqOf ((double) k); return f >= curve.front().frequency && f <= curve.back().frequency; };
-        const auto first = (size_t) std::ceil (grid.binOf (curve.front().frequency));
-        const auto last = (size_t) std::floor (grid.binOf (curve.back().frequency));
+        const auto first = std::ceil (grid.binOf (curve.front().frequency));
+        const auto last = std::min (std::floor (grid.binOf (curve.back().frequency)), (double) bins.size() - 1.0);
 
-        if (first >= 1 && first < bins.size() && inside (first))
-            bins[first - 1] = bins[first];
+        if (first <= last)
+        {
+            if (first >= 1.0)
+                bins[(size_t) first - 1] = bins[(size_t) first];
 
-        if (last + 1 < bins.size() && inside (last))
-            bins[last + 1] = bins[last];
+            if (last + 1.0 < (double) bins.size())
+                bins[(size_t) last + 1] = bins[(size_t) last];
+        }
 
         return bins;
     }
@@ -266,11 +268,7 @@ std::optional<float> SnapshotExchange::levelAt (const AnnotationSnapshot& s, flo
     if (bins.size() < 2)
         return std::nullopt;
 
-    const SpectrumAnalysisStage::BinMapping mapping { s.fftSize, s.sampleRate };
-    const auto position = mapping.binOf (freq);
-    const auto k = juce::jlimit (0, (int) bins.size() - 2, (int) std::floor (position));
-    const auto t = (float) juce::jlimit (0.0, 1.0, position - k);
-    return bins[(size_t) k] + t * (bins[(size_t) k + 1] - bins[(size_t) k]);
+    return SpectrumAnalysisStage::levelBetweenBins (bins, { s.fftSize, s.sampleRate }, freq);
 }
 
 bool SnapshotExchange::writeReplacing (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
