@@ -108,7 +108,12 @@ void SpectrumComponent::timerCallback()
 
     // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
     if (advance())
+    {
         repaint();
+
+        if (onMoved)
+            onMoved();
+    }
 }
 
 //==============================================================================

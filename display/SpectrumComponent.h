@@ -64,6 +64,8 @@ public:
     /** Called at the start of every tick, before the analysis (the window's chance to take up
         what happened elsewhere meanwhile without a timer of its own). */
     std::function<void()> onTick;
+    /** Called after a tick that changed what the view draws; a still picture calls it no more. */
+    std::function<void()> onMoved;
 
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;

@@ -66,14 +66,15 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     processor.windowOpened();
     // The host's changes made on its audio thread are taken up once per tick of the view.
-    spectrum.onTick = [this]
-    {
-        processor.dispatchPendingParameterChanges();
+    spectrum.onTick = [this] { processor.dispatchPendingParameterChanges(); };
 
-        // What the display reads out to assistive technology follows the spectrum, four times a second.
-        if (++ticksSinceAccessibleRefresh >= 8)
+    // What the display reads out to assistive technology follows the spectrum while it moves,
+    // about four times a second; a still picture costs nothing here.
+    spectrum.onMoved = [this]
+    {
+        if (++movedTicksSinceAccessibleRefresh >= 8)
         {
-            ticksSinceAccessibleRefresh = 0;
+            movedTicksSinceAccessibleRefresh = 0;
             annotationLayer.refreshAccessibleItems();
         }
     };

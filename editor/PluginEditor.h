@@ -182,7 +182,7 @@ private:
 
     ToolHelpTip helpTip;
     NoticeBanner notice;
-    int ticksSinceAccessibleRefresh = 0;
+    int movedTicksSinceAccessibleRefresh = 0;
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;

@@ -163,7 +163,13 @@ void SidebarFrame::List::moveFocusedRow (int direction)
             if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
             {
                 const auto bounds = rowBounds (row);
-                const auto top = juce::jlimit (bounds.getBottom() - viewport->getViewHeight(), bounds.getY(), viewport->getViewPositionY());
+                auto top = viewport->getViewPositionY();
+
+                if (bounds.getY() < top)
+                    top = bounds.getY();
+                else if (bounds.getBottom() > top + viewport->getViewHeight())
+                    top = bounds.getBottom() - viewport->getViewHeight();
+
                 viewport->setViewPosition (0, juce::jmax (0, top));
             }
 
