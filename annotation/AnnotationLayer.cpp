@@ -194,10 +194,14 @@ void AnnotationLayer::timerCallback()
 {
     reconcilePerBandStrokes();
 
-    // Only what moved is painted again: the dancing strokes, or the crosshair's read-out.
-    if (updateStrokePolySmoothing())
-        repaint();
-    else if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
+    // Only what moved is painted again: where the strokes danced, and the crosshair's read-out.
+    danceRepaint.clear();
+
+    if (updateStrokePolySmoothing (&danceRepaint))
+        for (const auto& area : danceRepaint)
+            repaint (area);
+
+    if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
         repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
 }
 
@@ -273,12 +277,16 @@ AnnotationLayer::StrokePolyState& AnnotationLayer::polyStateFor (const FreehandS
     return *it;
 }
 
-bool AnnotationLayer::updateStrokePolySmoothing()
+bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* changed)
 {
     if (! bandDanceDataAt)
     {
         const auto hadRails = ! polyStates.empty();
         polyStates.clear();
+
+        if (hadRails && changed != nullptr)
+            changed->add (getLocalBounds());
+
         return hadRails;
     }
 
@@ -305,33 +313,93 @@ bool AnnotationLayer::updateStrokePolySmoothing()
                       polyStates.end());
     moved = polyStates.size() != statesBefore;
 
+    // A stroke that lost its rails or got new ones is painted again whole, with the layer.
+    auto everything = moved;
+
     for (auto* stroke : model.strokes)
     {
         if (! stroke->visible || stroke->points.size() < 2)
             continue;
 
-        auto& state = polyStateFor (*stroke);
+        const auto n = stroke->points.size();
+        const auto hadRails = std::any_of (polyStates.begin(), polyStates.end(),
+                                           [&] (const auto& s) { return s.strokeId == stroke->id && s.drUpper.size() == n; });
+        everything = everything || ! hadRails;
 
-        for (size_t i = 0; i < stroke->points.size(); ++i)
+        auto& state = polyStateFor (*stroke);
+        danceLow.resize (n);
+        danceHigh.resize (n);
+        danceMoved.assign (n, 0);
+
+        // Every polygon of the dance at a point spans a range of levels among its rails and the
+        // stroke itself: noted before and after the step, they bound where it drew and draws.
+        const auto span = [&] (size_t i, float d)
+        {
+            danceLow[i] = juce::jmin (danceLow[i], state.drUpper[i], state.drLower[i], juce::jmin (state.levelEdge[i], d));
+            danceHigh[i] = juce::jmax (danceHigh[i], state.drUpper[i], state.drLower[i], juce::jmax (state.levelEdge[i], d));
+        };
+
+        for (size_t i = 0; i < n; ++i)
         {
             const auto [f, d] = stroke->points[i];
+            danceLow[i] = std::numeric_limits<float>::max();
+            danceHigh[i] = std::numeric_limits<float>::lowest();
+            span (i, d);
+
             float level, activity, lo, hi;
+            auto pointMoved = false;
 
             if (bandDanceDataAt (f, level, activity, lo, hi))
             {
                 const auto cap = i < stroke->caps.size() ? stroke->caps[i] : d;
-                moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
-                moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
-                moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
+                pointMoved = approach (state.drUpper[i], juce::jmax (d, hi)) || pointMoved;
+                pointMoved = approach (state.drLower[i], juce::jmin (lo, d)) || pointMoved;
+                pointMoved = approach (state.levelEdge[i], d + activity * (level - cap)) || pointMoved;
             }
             else
             {
-                moved = settle (state.drUpper[i], d) || moved;
-                moved = settle (state.drLower[i], d) || moved;
-                moved = settle (state.levelEdge[i], d) || moved;
+                pointMoved = settle (state.drUpper[i], d) || pointMoved;
+                pointMoved = settle (state.drLower[i], d) || pointMoved;
+                pointMoved = settle (state.levelEdge[i], d) || pointMoved;
             }
+
+            span (i, d);
+            danceMoved[i] = pointMoved ? 1 : 0;
+            moved = moved || pointMoved;
         }
+
+        if (changed == nullptr || everything)
+            continue;
+
+        // A point that moved changes the polygons' edges to its neighbours: the area from the
+        // one before it to the one after, over the levels all three span, and a pixel more for
+        // the edges' antialiasing.
+        danceAreas.clear();
+        const auto h = (float) getHeight();
+        const auto yOf = [&] (float v) { return juce::jlimit (0.0f, h, yOfLevel (v)); };
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (danceMoved[i] == 0)
+                continue;
+
+            const auto before = i > 0 ? i - 1 : i, after = juce::jmin (n - 1, i + 1);
+            const auto x0 = xOfFrequency (stroke->points[before].first), x1 = xOfFrequency (stroke->points[after].first);
+            const auto high = juce::jmax (danceHigh[before], danceHigh[i], danceHigh[after]);
+            const auto low = juce::jmin (danceLow[before], danceLow[i], danceLow[after]);
+
+            danceAreas.add (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x0, x1), yOf (high), juce::jmax (x0, x1), yOf (low))
+                                .expanded (2.0f).getSmallestIntegerContainer());
+        }
+
+        danceAreas.coalesce (6);
+
+        for (const auto& area : danceAreas.getAreas())
+            changed->add (area.getIntersection (getLocalBounds()));
     }
+
+    if (changed != nullptr && moved && everything)
+        changed->add (getLocalBounds());
 
     return moved;
 }

@@ -6,6 +6,7 @@
 
 #include "annotation/AnnotationPainter.h"
 #include "controls/AccessibleItems.h"
+#include "display/RepaintAreas.h"
 #include "annotation/ToolMode.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
@@ -62,8 +63,9 @@ public:
     void reconcilePerBandStrokes();
     /** One step of the strokes' dance towards the bands under them; true when a rail moved.
         A rail this close to where it is heading is put there, so a still spectrum leaves the
-        strokes still. */
-    bool updateStrokePolySmoothing();
+        strokes still. With `changed`, the areas where the dance drew before or draws now are
+        added to it: what a repaint has to cover. */
+    bool updateStrokePolySmoothing (juce::RectangleList<int>* changed = nullptr);
     static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
@@ -167,6 +169,12 @@ private:
     bool isDrawing = false;
     std::vector<juce::Point<float>> pendingStroke;
     std::vector<StrokePolyState> polyStates;
+    // The dance's scratch: per stroke point, the levels its polygons span before and after a
+    // step, and whether it moved.
+    std::vector<float> danceLow, danceHigh;
+    std::vector<char> danceMoved;
+    RepaintAreas danceAreas;
+    juce::RectangleList<int> danceRepaint;
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;

@@ -325,6 +325,12 @@ void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
     if (! frozenStrokes.image.isValid())
         return;
 
+    // Strokes are thin: most of their picture is clear, and blending a clear pixel changes
+    // nothing, so only the tiles that hold something are drawn. Each tile covers whole pixels
+    // of the window at any scale, so what is drawn does not change.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (frozenStrokes.drawnParts);
+
     // Undoing the context's scale exactly, at a whole-pixel offset: the picture is copied, not
     // resampled.
     if (juce::approximatelyEqual (frozenStrokes.scale, 1.0f))
@@ -371,6 +377,40 @@ void AnnotationPainter::composeFrozenStrokes (FrozenStrokesPicture& picture) con
         g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[index].alpha);
         paintCapturedStrokes (g, *snapshot);
         g.endTransparencyLayer();
+    }
+
+    findDrawnParts (picture);
+}
+
+void AnnotationPainter::findDrawnParts (FrozenStrokesPicture& picture)
+{
+    constexpr int tileWidth = 32, tileHeight = 8;
+    const juce::Image::BitmapData pixels (picture.image, juce::Image::BitmapData::readOnly);
+    picture.drawnParts.clear();
+
+    for (int top = 0; top < pixels.height; top += tileHeight)
+    {
+        const auto rows = juce::jmin (tileHeight, pixels.height - top);
+
+        for (int left = 0; left < pixels.width; left += tileWidth)
+        {
+            const auto columns = juce::jmin (tileWidth, pixels.width - left);
+            auto drawn = false;
+
+            for (int y = top; y < top + rows && ! drawn; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (left, y));
+
+                for (int x = 0; x < columns && ! drawn; ++x)
+                    drawn = row[x].getAlpha() != 0;
+            }
+
+            if (drawn)
+            {
+                const auto tile = (juce::Rectangle<int> (left, top, columns, rows).toFloat() / picture.scale).getSmallestIntegerContainer();
+                picture.drawnParts.add (tile + picture.area.getPosition());
+            }
+        }
     }
 }
 

@@ -91,12 +91,14 @@ void SpectrumAnalysisStage::startFrom (const SpectrumAnalyzer::Spectrum& spectru
     mapping = { spectrum.fftSize, spectrum.sampleRate };
     smoothedSpectrum.assign ((size_t) juce::jmax (0, spectrum.numBins), dbFloor);
     peakSpectrum.assign ((size_t) juce::jmax (0, spectrum.numBins), dbFloor);
+    ++revision;
 }
 
 void SpectrumAnalysisStage::resetTraces()
 {
     std::fill (smoothedSpectrum.begin(), smoothedSpectrum.end(), dbFloor);
     std::fill (peakSpectrum.begin(), peakSpectrum.end(), dbFloor);
+    ++revision;
 }
 
 bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, const SpectrumAnalyzer::Spectrum* right,
@@ -121,7 +123,7 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     if (numBands > 0)
     {
         const auto bandsBefore = bandLevels.size();
-        aggregateBandMagnitudes (numBands);
+        aggregateBands (numBands);
         moved = moved || bandLevels.size() != bandsBefore;
 
         // The band grid may have changed size since the envelopes were made (here, or through a
@@ -144,11 +146,22 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
         moved = true;
     }
 
-    return followEnvelopes (smoothedSpectrum.data(), spectrumEnvelopeMin.data(), spectrumEnvelopeMax.data(),
-                            smoothedSpectrum.size(), envelopeDecayPerTick) != 0 || moved;
+    moved = followEnvelopes (smoothedSpectrum.data(), spectrumEnvelopeMin.data(), spectrumEnvelopeMax.data(),
+                             smoothedSpectrum.size(), envelopeDecayPerTick) != 0 || moved;
+
+    if (moved)
+        ++revision;
+
+    return moved;
 }
 
 void SpectrumAnalysisStage::aggregateBandMagnitudes (int numBands)
+{
+    aggregateBands (numBands);
+    ++revision;
+}
+
+void SpectrumAnalysisStage::aggregateBands (int numBands)
 {
     if (numBands <= 0 || smoothedSpectrum.size() < 2)
         return;

@@ -2,6 +2,7 @@
 
 #include "plugin/SpectrumAnalyzer.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     void resetTraces();
 
     void setEnvelopeDecayPerTick (float decay) noexcept   { envelopeDecayPerTick = decay; }
+
+    /** Counts the changes of what is drawn from here: equal revisions, equal pictures. */
+    std::uint64_t getRevision() const noexcept            { return revision; }
     float getEnvelopeDecayPerTick() const noexcept        { return envelopeDecayPerTick; }
 
     //==============================================================================
@@ -85,6 +89,7 @@ private:
     friend class SpectrumComponentProbe;   // tests set the analysis state directly
 
     float readBinOrBand (float freq, int shownBands, const std::vector<float>& bands, const std::vector<float>& bins) const;
+    void aggregateBands (int numBands);
     void ensureTiltTable (float dbPerOctave);
     void ensureBinBands (int numBands);
 
@@ -93,6 +98,7 @@ private:
     std::vector<float> bandLevels, bandEnvelopeMin, bandEnvelopeMax;
     float envelopeDecayPerTick = 0.011f;
     BinMapping mapping;
+    std::uint64_t revision = 0;
 
     // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
     std::vector<float> tiltTable;

@@ -109,7 +109,19 @@ void SpectrumComponent::timerCallback()
     // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
     if (advance())
     {
-        repaint();
+        // The frame is drawn here, ahead of its paint, so that only where it differs from the
+        // last is painted again: on the window that is a strip above the bars and the curves.
+        changedAreas.clear();
+
+        if (isShowing() && painter.drawAhead ((float) getWidth(), (float) getHeight(), changedAreas))
+        {
+            for (const auto& area : changedAreas)
+                repaint (area);
+        }
+        else
+        {
+            repaint();
+        }
 
         if (onMoved)
             onMoved();
@@ -181,7 +193,11 @@ void SpectrumComponent::setBackground (const juce::Image& windowBackground, juce
 
 void SpectrumComponent::paint (juce::Graphics& g)
 {
-    painter.paint (g, (float) getWidth(), (float) getHeight());
+    changedElsewhere.clear();
+    painter.paint (g, (float) getWidth(), (float) getHeight(), changedElsewhere);
+
+    for (const auto& area : changedElsewhere)
+        repaint (area);
 }
 
 void SpectrumComponent::paintMeasurementMeter (juce::Graphics& g, float width, float height, float freq,

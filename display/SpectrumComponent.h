@@ -18,14 +18,15 @@
 /** The live spectrum. Thirty times a second it pulls the newest spectra from the analyzers and
     turns them into what is drawn (its `SpectrumAnalysisStage`: a smoothed per-bin spectrum, its
     peak hold, the levels of the fixed RTA band grid, and the Level/DR envelopes of bins and
-    bands), repainting only when that changed. It paints the snapshots of the document behind the
-    live bars and curves and the meters in front, and answers the meter readouts other views ask
-    for.
+    bands). It paints the snapshots of the document behind the live bars and curves and the
+    meters in front, and answers the meter readouts other views ask for.
 
     It takes no mouse input. Given the window's background (`setBackground`), it is opaque: the
-    background under it and the frozen snapshots are composed once into one picture, copied on
-    every paint, rebuilt only when either changes. Without one it paints no background. Message
-    thread only; a tick allocates nothing once the sizes have settled.
+    background under it and the frozen snapshots are composed once into one picture, rebuilt
+    only when either changes, and a tick draws the next frame ahead and repaints only where it
+    differs from the last (nothing, when the picture is still). Without a background it paints
+    no background and repaints whole. Message thread only; a tick allocates nothing once the
+    sizes have settled.
 */
 class SpectrumComponent  : public juce::Component,
                            public ViewportRange::Listener,
@@ -147,6 +148,7 @@ private:
     bool holdFreeze = false;
 
     SpectrumPainter painter { stage, viewport, displayMode, annotations };
+    juce::RectangleList<int> changedAreas, changedElsewhere;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

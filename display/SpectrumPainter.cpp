@@ -657,13 +657,53 @@ bool SpectrumPainter::anySnapshotShown() const
         && std::any_of (annotations.snapshots.begin(), annotations.snapshots.end(), [] (const auto* s) { return s->visible; });
 }
 
-void SpectrumPainter::prepareBackdrop (float scale, float w, float h)
+juce::uint64 SpectrumPainter::backdropKeyFor (float scale, float w, float h) const
 {
-    const auto snapshots = anySnapshotShown();
-    auto key = snapshots ? snapshotLayerKey (w, h, scale) : (juce::uint64) juce::roundToInt (w * scale) << 32 | (juce::uint64) juce::roundToInt (h * scale);
+    auto key = anySnapshotShown() ? snapshotLayerKey (w, h, scale)
+                                  : (juce::uint64) juce::roundToInt (w * scale) << 32 | (juce::uint64) juce::roundToInt (h * scale);
     key = key * 31 + (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (windowBackground.getPixelData().get());
     key = key * 31 + (juce::uint64) (positionOnBackground.x * 65536 + positionOnBackground.y);
-    key |= 1;   // never the "no picture" key
+    return key | 1;   // never the "no picture" key
+}
+
+juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
+{
+    juce::uint64 key = 0xcbf29ce484222325ull;
+    const auto mix = [&key] (auto value)
+    {
+        juce::uint64 bits = 0;
+        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
+        key = (key ^ bits) * 0x100000001b3ull;
+    };
+
+    mix (backdropKeyFor (scale, w, h));
+    mix (stage.getRevision());
+
+    for (const auto v : { w, h, scale, viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB })
+        mix (v);
+
+    mix (displayMode.bandCount);
+    mix (displayMode.bandsVisible);
+    mix (displayMode.fftVisible);
+    mix (annotations.layersVisible);
+    mix (annotations.getRevision());
+
+    // Meters may be moved or recoloured without a new revision: what they draw is keyed itself.
+    for (const auto* meter : annotations.measurements)
+    {
+        mix (meter);
+        mix (meter->freq);
+        mix (meter->visible);
+        mix (meter->labelVisible);
+        mix (meter->colour.getARGB());
+    }
+
+    return key | 1;
+}
+
+void SpectrumPainter::prepareBackdrop (float scale, float w, float h)
+{
+    const auto key = backdropKeyFor (scale, w, h);
 
     if (key == backdropKey && backdrop.isValid())
         return;
@@ -682,21 +722,60 @@ void SpectrumPainter::prepareBackdrop (float scale, float w, float h)
     if (windowBackground.isValid())
         picture.drawImageAt (windowBackground, -positionOnBackground.x, -positionOnBackground.y);
 
-    if (snapshots)
+    if (anySnapshotShown())
         paintSnapshotLayer (picture, w, h);
 
     backdropKey = key;
 }
 
-void SpectrumPainter::paint (juce::Graphics& g, float w, float h)
+void SpectrumPainter::paint (juce::Graphics& g, float w, float h, juce::RectangleList<int>& changedElsewhere)
 {
     if (w <= 0.0f || h <= 0.0f)
         return;
 
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    lastPaintScale = scale;
+
+    if (! windowBackground.isValid())
+    {
+        // Over nothing the picture is translucent: drawn for every paint and blended whole.
+        drawFrame (scale, w, h, nullptr);
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+        return;
+    }
+
+    // A paint the tick did not prepare (the view changed, or another part of the window was
+    // painted over it) draws a new frame; where that differs outside this paint's area is
+    // painted next.
+    if (shownKey != frameKey (scale, w, h))
+    {
+        juce::RectangleList<int> changed;
+        drawFrame (scale, w, h, &changed);
+        changed.subtract (g.getClipBounds());
+        changedElsewhere.add (changed);
+    }
+
+    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
+    // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
+    // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
+    // than the repacking costs.
+    g.drawImageTransformed (shown, juce::AffineTransform::scale (1.0f / scale));
+}
+
+bool SpectrumPainter::drawAhead (float w, float h, juce::RectangleList<int>& changed)
+{
+    if (w <= 0.0f || h <= 0.0f || lastPaintScale <= 0.0f || ! windowBackground.isValid())
+        return false;
+
+    drawFrame (lastPaintScale, w, h, &changed);
+    return true;
+}
+
+void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed)
+{
     // Everything is drawn into one picture of the view's pixels, shown with one copy: what does
     // not move (the background, the snapshots) copied in from the backdrop, the bars drawn
     // straight into it by hand, the curves and the meters by JUCE.
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     prepareBackdrop (scale, w, h);
 
     if (frame.getWidth() != backdrop.getWidth() || frame.getHeight() != backdrop.getHeight())
@@ -712,30 +791,90 @@ void SpectrumPainter::paint (juce::Graphics& g, float w, float h)
 
     paintLive (scale, w, h);
 
-    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
-    // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
-    // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
-    // than the repacking costs.
-    g.drawImageTransformed (windowBackground.isValid() ? opaqueCopyOf (frame) : frame, juce::AffineTransform::scale (1.0f / scale));
+    if (windowBackground.isValid())
+    {
+        repackComparing (scale, changed);
+        shownKey = frameKey (scale, w, h);
+    }
 }
 
-const juce::Image& SpectrumPainter::opaqueCopyOf (const juce::Image& picture)
+void SpectrumPainter::repackComparing (float scale, juce::RectangleList<int>* changed)
 {
-    if (shown.getWidth() != picture.getWidth() || shown.getHeight() != picture.getHeight())
-        shown = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
+    const auto width = frame.getWidth(), height = frame.getHeight();
+    const auto logicalArea = [scale] (juce::Rectangle<int> pixels)
+    {
+        return (pixels.toFloat() / scale).getSmallestIntegerContainer();
+    };
 
-    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::writeOnly);
+    if (shown.getWidth() != width || shown.getHeight() != height)
+    {
+        shown = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+
+        if (changed != nullptr)
+            changed->add (logicalArea ({ width, height }));
+
+        changed = nullptr;   // all of it is new: nothing to compare
+    }
+
+    const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
 
     // Both store their colour bytes in the same order, so a row is repacked by dropping every
     // fourth byte: a plain byte loop the compiler turns into shuffles.
     static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
                    && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
 
-    for (int y = 0; y < to.height; ++y)
-        repackRow (from.getLinePointer (y), to.getLinePointer (y), to.width);
+    if (changed == nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+            repackRow (from.getLinePointer (y), to.getLinePointer (y), width);
 
-    return shown;
+        return;
+    }
+
+    // Where the new frame differs is found strip by strip of pixel columns: each strip's first
+    // and last changed row. Rows that did not change at all cost one comparison.
+    constexpr int stripWidth = 16;
+    const auto numStrips = (width + stripWidth - 1) / stripWidth;
+    changedTop.assign ((size_t) numStrips, height);
+    changedBottom.assign ((size_t) numStrips, -1);
+    packedRow.resize ((size_t) width * 3);
+    const auto rowBytes = (size_t) width * 3;
+
+    for (int y = 0; y < height; ++y)
+    {
+        repackRow (from.getLinePointer (y), packedRow.data(), width);
+        auto* const row = to.getLinePointer (y);
+
+        if (std::memcmp (row, packedRow.data(), rowBytes) == 0)
+            continue;
+
+        for (int s = 0; s < numStrips; ++s)
+        {
+            const auto offset = (size_t) (s * stripWidth * 3);
+            const auto bytes = (size_t) (juce::jmin (stripWidth, width - s * stripWidth) * 3);
+
+            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) != 0)
+            {
+                changedTop[(size_t) s] = juce::jmin (changedTop[(size_t) s], y);
+                changedBottom[(size_t) s] = y;
+            }
+        }
+
+        std::memcpy (row, packedRow.data(), rowBytes);
+    }
+
+    changedRuns.clear();
+
+    for (int s = 0; s < numStrips; ++s)
+        if (changedBottom[(size_t) s] >= 0)
+            changedRuns.add ({ s * stripWidth, changedTop[(size_t) s],
+                               juce::jmin (stripWidth, width - s * stripWidth), changedBottom[(size_t) s] - changedTop[(size_t) s] + 1 });
+
+    changedRuns.coalesce (12);
+
+    for (const auto& run : changedRuns.getAreas())
+        changed->add (logicalArea (run));
 }
 
 void SpectrumPainter::paintLive (float scale, float w, float h)

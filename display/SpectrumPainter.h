@@ -4,6 +4,7 @@
 
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
+#include "display/RepaintAreas.h"
 #include "display/SnapshotLayer.h"
 #include "display/SolidRectFill.h"
 #include "display/SpectrumAnalysisStage.h"
@@ -29,8 +30,17 @@ public:
 
     SpectrumPainter (const SpectrumAnalysisStage&, const ViewportRange&, const SpectrumDisplayMode&, const AnnotationModel&);
 
-    /** Paints the view, w x h logical pixels, into `g`. */
-    void paint (juce::Graphics& g, float w, float h);
+    /** Paints the view, w x h logical pixels, into `g`: the frame drawn ahead when it is still
+        what the view shows, else a new one. A new frame may differ from the last outside the
+        area `g` paints: those areas (logical pixels) are added to `changedElsewhere`, for the
+        view to repaint. */
+    void paint (juce::Graphics& g, float w, float h, juce::RectangleList<int>& changedElsewhere);
+
+    /** Draws the next frame ahead of its paint, at the pixel scale of the last paint, and adds
+        to `changed` (logical pixels) the areas where it differs from the frame before it: all a
+        repaint has to cover. False when no frame can be drawn ahead (nothing painted yet, or no
+        window background, so the picture is not opaque): the whole view is to be repainted. */
+    bool drawAhead (float w, float h, juce::RectangleList<int>& changed);
 
     /** The window's background and the view's place on it; true when that changed. */
     bool setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt);
@@ -99,8 +109,15 @@ private:
     void prepareBackdrop (float scale, float w, float h);
     /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
     void paintLive (float scale, float w, float h);
-    /** An opaque ARGB picture repacked as RGB (kept in `shown`). */
-    const juce::Image& opaqueCopyOf (const juce::Image&);
+    /** The background, the snapshots and the live drawing into `frame` and, when it is opaque,
+        repacked into `shown`; with `changed`, the areas where `shown` differs from before are
+        added to it. */
+    void drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed);
+    /** `frame` repacked as RGB into `shown`, noting with `changed` where the pixels differ. */
+    void repackComparing (float scale, juce::RectangleList<int>* changed);
+    /** Everything a frame depends on besides the analysis, for the key of a frame drawn ahead. */
+    juce::uint64 frameKey (float scale, float w, float h) const;
+    juce::uint64 backdropKeyFor (float scale, float w, float h) const;
     bool anySnapshotShown() const;
     juce::uint64 snapshotLayerKey (float w, float h, float scale) const;
 
@@ -141,6 +158,15 @@ private:
     juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
     juce::Image shown;                 // the frame repacked as RGB, when it is opaque
     juce::uint64 backdropKey = 0;
+
+    // A frame is drawn ahead by the tick, which repaints only where it differs from the one
+    // before; the paints that follow copy it while its key holds. The key is 0 while there is
+    // none.
+    juce::uint64 shownKey = 0;
+    float lastPaintScale = 0.0f;
+    std::vector<juce::uint8> packedRow;
+    std::vector<int> changedTop, changedBottom;    // per strip of pixel columns
+    RepaintAreas changedRuns;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPainter)
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
     /** A 1000 x 500 layer over 20 Hz to 20 kHz and -90 to +4 dB, in a window of its own. */
@@ -684,4 +686,105 @@ TEST (AnnotationLayer, TheDanceComesToRestOnAStillSpectrumAndMovesWhenItDoes)
     bandLevel = -29.0f;
     EXPECT_TRUE (rig.layer.updateStrokePolySmoothing());
     EXPECT_GT (ticksUntilRest(), 0);
+}
+
+TEST (AnnotationLayer, TheDanceRepaintsWhereItMovedAndThatIsEverythingThatChanged)
+{
+    LayerRig rig;
+    std::map<int, float> bandLevels;   // by band of a tenth of a decade
+    const auto bandOf = [] (float f) { return (int) std::floor (10.0f * std::log10 (f)); };
+    rig.layer.bandDanceDataAt = [&] (float f, float& level, float& activity, float& lo, float& hi)
+    {
+        if (f < 20.0f || f > 20000.0f)
+            return false;
+
+        level = bandLevels.count (bandOf (f)) > 0 ? bandLevels[bandOf (f)] : -30.0f;
+        activity = 0.5f; lo = level - 10.0f; hi = level + 4.0f;
+        return true;
+    };
+
+    // A stroke across the whole view, a point every few pixels, and a short one at the top.
+    std::vector<StrokePoint> across;
+
+    for (int i = 0; i <= 120; ++i)
+        across.push_back ({ 22.0f * std::pow (10.0f, i * 0.025f), -40.0f + 6.0f * std::sin ((float) i * 0.3f) });
+
+    rig.addStroke (across).caps.assign (across.size(), -45.0f);
+    rig.addStroke ({ { 50.0f, -5.0f }, { 80.0f, -8.0f } });
+
+    const auto paintAll = [&rig]
+    {
+        juce::Image image (juce::Image::ARGB, rig.layer.getWidth(), rig.layer.getHeight(), true);
+        juce::Graphics g (image);
+        rig.layer.paintEntireComponent (g, false);
+        return image;
+    };
+
+    juce::RectangleList<int> changed;
+    rig.layer.updateStrokePolySmoothing (&changed);
+    EXPECT_EQ (changed.getBounds(), rig.layer.getLocalBounds()) << "new rails: the layer whole";
+
+    for (int tick = 0; tick < 300 && rig.layer.updateStrokePolySmoothing(); ++tick) {}
+
+    auto onScreen = paintAll();
+
+    struct Case { const char* what; int band; float level; bool anyArea; };
+    const Case cases[] {
+        { "nothing moves",             0,  -30.0f, false },
+        { "one band of the long stroke", 25, -12.0f, true },
+        { "it falls back",             25, -30.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        bandLevels[c.band] = c.level;
+        const auto bandLeft = rig.x (std::pow (10.0f, (float) c.band / 10.0f)), bandRight = rig.x (std::pow (10.0f, (float) (c.band + 1) / 10.0f));
+
+        for (int tick = 0; tick < 6; ++tick)
+        {
+            changed.clear();
+            const auto moved = rig.layer.updateStrokePolySmoothing (&changed);
+            EXPECT_EQ (moved, c.anyArea) << c.what;
+            EXPECT_EQ (! changed.isEmpty(), c.anyArea) << c.what;
+
+            if (changed.isEmpty())
+                continue;
+
+            // Only around the band that moved: the points in it and their neighbours.
+            const auto bounds = changed.getBounds();
+            EXPECT_GE ((float) bounds.getX(), bandLeft - 30.0f) << c.what;
+            EXPECT_LE ((float) bounds.getRight(), bandRight + 30.0f) << c.what;
+
+            // The layer is translucent: the window clears what it repaints first.
+            for (const auto& area : changed)
+                onScreen.clear (area);
+
+            {
+                juce::Graphics g (onScreen);
+                g.reduceClipRegion (changed);
+                rig.layer.paintEntireComponent (g, false);
+            }
+
+            // JUCE rounds a path's coverage in the column where a clip cuts it by a level or
+            // two (any partial repaint does); everything else is as painted whole.
+            const auto whole = paintAll();
+            const auto difference = comparePictures (onScreen, whole);
+            EXPECT_LE (difference.largest, 2) << c.what << ", tick " << tick;
+
+            for (int y = 0; y < whole.getHeight(); ++y)
+            {
+                for (int x = 0; x < whole.getWidth(); ++x)
+                {
+                    if (whole.getPixelAt (x, y) == onScreen.getPixelAt (x, y))
+                        continue;
+
+                    const auto atAnEdge = std::any_of (changed.begin(), changed.end(), [x, y] (const auto& area)
+                    {
+                        return area.contains (x, y) && (x == area.getX() || x == area.getRight() - 1);
+                    });
+                    EXPECT_TRUE (atAnEdge) << c.what << ", tick " << tick << ": " << x << ", " << y;
+                }
+            }
+        }
+    }
 }

@@ -656,6 +656,134 @@ namespace
 
         int requests = 0;
     };
+
+    /** Stands in for a component's cached image to collect the areas it is asked to repaint. */
+    struct RepaintAreaLog  : juce::CachedComponentImage
+    {
+        explicit RepaintAreaLog (juce::Rectangle<int> b) : bounds (b) {}
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                               { areas.add (bounds); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> areas;
+    };
+}
+
+TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythingThatChanged)
+{
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    SpectrumComponentProbe probe (*rig.view);
+    auto& view = *rig.view;
+    const auto viewArea = view.getLocalBounds();
+
+    // The editor's background makes the view opaque: only then is a frame drawn ahead. Changes
+    // are found in strips of 16 pixel columns.
+    juce::Image background (juce::Image::RGB, 1000, 700, true);
+    {
+        juce::Graphics g (background);
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff0d2b2a), 0.0f, juce::Colour (0xff1a4745), 700.0f));
+        g.fillAll();
+    }
+
+    juce::RectangleList<int> areas;
+    EXPECT_FALSE (probe.drawAhead (areas)) << "nothing painted yet: the scale is not known";
+    view.setBackground (background, { 40, 30 });
+    flatBands (probe, 31, -40.0f);
+
+    const auto paintAll = [&view]
+    {
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paint (g);
+        return image;
+    };
+
+    auto onScreen = paintAll();
+    float left = 0.0f, barWidth = 0.0f;
+    ASSERT_TRUE (view.barGeometry (12, 31, (float) view.getWidth(), left, barWidth));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::Rectangle<int> within;    // where every repainted area must lie; empty: nothing repainted
+        int mostPercentOfView;
+    };
+
+    const auto bandTwelve = juce::Rectangle<float> (left, 0.0f, barWidth, (float) view.getHeight()).getSmallestIntegerContainer().expanded (16, 0);
+    const auto levels = [] (float band12, float others)
+    {
+        std::vector<float> v (31, others);
+        v[12] = band12;
+        return v;
+    };
+
+    const Case cases[] {
+        { "the same levels again", [&] { flatBands (probe, 31, -40.0f); }, {}, 0 },
+        { "one band rises", [&] { probe.setBands (levels (-20.0f, -40.0f), levels (-30.0f, -50.0f), levels (-20.0f, -40.0f)); }, bandTwelve, 5 },
+        { "it falls back", [&] { probe.setBands (levels (-40.0f, -40.0f), levels (-50.0f, -50.0f), levels (-40.0f, -40.0f)); }, bandTwelve, 5 },
+        { "all bands fall", [&] { flatBands (probe, 31, -60.0f); }, viewArea, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.change();
+        areas.clear();
+        ASSERT_TRUE (probe.drawAhead (areas)) << c.what;
+
+        if (c.within.isEmpty())
+        {
+            EXPECT_TRUE (areas.isEmpty()) << c.what;
+            continue;
+        }
+
+        ASSERT_FALSE (areas.isEmpty()) << c.what;
+        EXPECT_TRUE (c.within.contains (areas.getBounds())) << c.what << ": " << areas.getBounds().toString();
+        juce::int64 painted = 0;
+
+        for (const auto& area : areas)
+            painted += (juce::int64) area.getWidth() * area.getHeight();
+
+        EXPECT_LE (painted * 100, (juce::int64) viewArea.getWidth() * viewArea.getHeight() * c.mostPercentOfView) << c.what;
+
+        // The window as it stood, with only those areas painted, is the new picture whole.
+        {
+            juce::Graphics g (onScreen);
+            g.reduceClipRegion (areas);
+            view.paint (g);
+        }
+
+        const auto difference = comparePictures (onScreen, paintAll());
+        EXPECT_EQ (difference.pixels, 0) << c.what;
+    }
+
+    // A meter added between ticks is drawn by the next paint, whatever part of the view that
+    // paints: where it lies outside, the view asks for a repaint.
+    auto* log = new RepaintAreaLog (viewArea);
+    view.setVisible (true);
+    view.setCachedComponentImage (log);
+    log->areas.clear();   // setting it asked for a repaint of everything
+    rig.processor.annotations.addMeasurement (5000.0f, {});
+    const juce::Rectangle<int> elsewhere (10, 10, 40, 20);
+    {
+        juce::Graphics g (onScreen);
+        g.reduceClipRegion (elsewhere);
+        view.paint (g);
+    }
+
+    EXPECT_FALSE (log->areas.isEmpty());
+    EXPECT_FALSE (log->areas.intersectsRectangle (elsewhere)) << "what was painted is not asked for again";
+    {
+        juce::Graphics g (onScreen);
+        g.reduceClipRegion (log->areas);
+        view.paint (g);
+    }
+
+    EXPECT_EQ (comparePictures (onScreen, paintAll()).pixels, 0);
+    view.setCachedComponentImage (nullptr);
 }
 
 TEST (SpectrumComponent, ATickThatChangesNothingRepaintsNothing)

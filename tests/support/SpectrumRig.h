@@ -112,6 +112,7 @@ public:
         view.stage.bandLevels = std::move (levels);
         view.stage.bandEnvelopeMin = std::move (envelopeMin);
         view.stage.bandEnvelopeMax = std::move (envelopeMax);
+        ++view.stage.revision;
     }
 
     void setBins (std::vector<float> smoothed, std::vector<float> envelopeMin, std::vector<float> envelopeMax,
@@ -122,6 +123,13 @@ public:
         view.stage.spectrumEnvelopeMin = std::move (envelopeMin);
         view.stage.spectrumEnvelopeMax = std::move (envelopeMax);
         view.stage.mapping = mapping;
+        ++view.stage.revision;
+    }
+
+    /** The view's next frame drawn ahead, as a tick draws it: false when it cannot be. */
+    bool drawAhead (juce::RectangleList<int>& changed)
+    {
+        return view.painter.drawAhead ((float) view.getWidth(), (float) view.getHeight(), changed);
     }
 
     /** Every visible snapshot drawn on its own clear picture and laid onto the context through
