@@ -192,6 +192,11 @@ void AnnotationLayer::annotationsChanged()
 
 void AnnotationLayer::timerCallback()
 {
+    tick();
+}
+
+void AnnotationLayer::tick()
+{
     reconcilePerBandStrokes();
 
     // Only what moved is painted again: where the strokes danced, and the crosshair's read-out.

@@ -66,6 +66,9 @@ public:
         strokes still. With `changed`, the areas where the dance drew before or draws now are
         added to it: what a repaint has to cover. */
     bool updateStrokePolySmoothing (juce::RectangleList<int>* changed = nullptr);
+    /** One tick of the layer's timer: the dance steps, and where it moved (and the crosshair's
+        read-out, when its text changed) is repainted. */
+    void tick();
     static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }

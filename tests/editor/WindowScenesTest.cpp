@@ -176,3 +176,86 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         EXPECT_LE (difference.pixels, allowed) << pictureName (p) << ": largest difference " << difference.largest;
     }
 }
+
+namespace
+{
+    /** Stands in for the editor's cached image to collect every repaint the window is asked for. */
+    struct WindowRepaintLog  : juce::CachedComponentImage
+    {
+        explicit WindowRepaintLog (juce::Rectangle<int> b) : bounds (b) {}
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                               { areas.add (bounds); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+        void releaseResources() override {}
+
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> areas;
+    };
+}
+
+TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
+{
+    // As the window does it: each tick's areas cleared and painted again over what was shown.
+    // Anything a tick changes outside the areas it asks for stays stale and shows here.
+    for (const auto* scene : { "busy", "default" })
+    {
+        EditorRig rig;
+        const auto state = wrapStateText (sceneText (scene));
+        rig.processor.setStateInformation (state.getData(), (int) state.getSize());
+        rig.reopen();
+        auto& editor = *rig.editor;
+        editor.setSize (900, 568);
+        rig.play (12);
+
+        const auto paintAll = [&editor]
+        {
+            juce::Image picture (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+            juce::Graphics g (picture);
+            editor.paintEntireComponent (g, true);
+            return picture;
+        };
+
+        auto shown = paintAll();
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+        juce::int64 repainted = 0;
+
+        for (int tick = 0; tick < 16; ++tick)
+        {
+            auto* log = new WindowRepaintLog (editor.getLocalBounds());
+            editor.setCachedComponentImage (log);
+            log->areas.clear();
+
+            rig.demo.render (buffer.getWritePointer (0), 4096);
+            buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
+            rig.processor.processBlock (buffer, midi);
+            pumpMessages (8);
+            editor.getSpectrumView().timerCallback();
+            editor.getAnnotationLayer().tick();
+
+            const auto areas = log->areas;
+            editor.setCachedComponentImage (nullptr);
+
+            for (const auto& area : areas)
+            {
+                shown.clear (area);
+                repainted += (juce::int64) area.getWidth() * area.getHeight();
+            }
+
+            {
+                juce::Graphics g (shown);
+                g.reduceClipRegion (areas);
+                editor.paintEntireComponent (g, true);
+            }
+
+            // JUCE rounds a path's coverage where a clip cuts it by a level or two; a stale
+            // pixel of a moving spectrum is off by far more.
+            const auto difference = comparePictures (shown, paintAll());
+            EXPECT_LE (difference.largest, 2) << scene << ", tick " << tick;
+        }
+
+        std::printf ("%s: a tick repainted %.0f %% of the window on average\n", scene,
+                     100.0 * (double) repainted / (16.0 * editor.getWidth() * editor.getHeight()));
+    }
+}
