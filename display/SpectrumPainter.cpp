@@ -49,6 +49,20 @@ namespace
         return upTo (values + endBlock * binsPerBlock, end - endBlock * binsPerBlock, m);
     }
 
+    /** Folds values into a 64-bit key (FNV-1a over each value's bytes). */
+    struct KeyHash
+    {
+        template <typename Value>
+        void mix (Value value) noexcept
+        {
+            juce::uint64 bits = 0;
+            std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
+            key = (key ^ bits) * 0x100000001b3ull;
+        }
+
+        juce::uint64 key = 0xcbf29ce484222325ull;
+    };
+
     juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float height)
     {
         return juce::ColourGradient::vertical (top, 0.0f, bottom, height);
@@ -519,13 +533,8 @@ void SpectrumPainter::paintSnapshotContent (juce::Graphics& g, const juce::Image
 
 juce::uint64 SpectrumPainter::snapshotLayerKey (float w, float h, float scale) const
 {
-    juce::uint64 key = 0xcbf29ce484222325ull;
-    const auto mix = [&key] (auto value)
-    {
-        juce::uint64 bits = 0;
-        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
-        key = (key ^ bits) * 0x100000001b3ull;
-    };
+    KeyHash hash;
+    const auto mix = [&hash] (auto value) { hash.mix (value); };
 
     for (const auto v : { w, h, scale, viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB })
         mix (v);
@@ -561,7 +570,7 @@ juce::uint64 SpectrumPainter::snapshotLayerKey (float w, float h, float scale) c
         }
     }
 
-    return key;
+    return hash.key;
 }
 
 void SpectrumPainter::paintSnapshotLayer (juce::Graphics& g, float w, float h)
@@ -668,13 +677,8 @@ juce::uint64 SpectrumPainter::backdropKeyFor (float scale, float w, float h) con
 
 juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
 {
-    juce::uint64 key = 0xcbf29ce484222325ull;
-    const auto mix = [&key] (auto value)
-    {
-        juce::uint64 bits = 0;
-        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
-        key = (key ^ bits) * 0x100000001b3ull;
-    };
+    KeyHash hash;
+    const auto mix = [&hash] (auto value) { hash.mix (value); };
 
     mix (backdropKeyFor (scale, w, h));
     mix (stage.getRevision());
@@ -698,7 +702,7 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
         mix (meter->colour.getARGB());
     }
 
-    return key | 1;
+    return hash.key | 1;
 }
 
 void SpectrumPainter::prepareBackdrop (float scale, float w, float h)

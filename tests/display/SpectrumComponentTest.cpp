@@ -2,6 +2,7 @@
 #include "plugin/DemoSignal.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/RepaintLog.h"
 #include "tests/support/SpectrumRig.h"
 
 #include <gtest/gtest.h>
@@ -656,20 +657,6 @@ namespace
 
         int requests = 0;
     };
-
-    /** Stands in for a component's cached image to collect the areas it is asked to repaint. */
-    struct RepaintAreaLog  : juce::CachedComponentImage
-    {
-        explicit RepaintAreaLog (juce::Rectangle<int> b) : bounds (b) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                               { areas.add (bounds); return true; }
-        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-        void releaseResources() override {}
-
-        juce::Rectangle<int> bounds;
-        juce::RectangleList<int> areas;
-    };
 }
 
 TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythingThatChanged)
@@ -762,7 +749,7 @@ TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythi
 
     // A meter added between ticks is drawn by the next paint, whatever part of the view that
     // paints: where it lies outside, the view asks for a repaint.
-    auto* log = new RepaintAreaLog (viewArea);
+    auto* log = new RepaintLog (viewArea);
     view.setVisible (true);
     view.setCachedComponentImage (log);
     log->areas.clear();   // setting it asked for a repaint of everything

@@ -8,6 +8,7 @@
 
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/RepaintLog.h"
 #include "tests/support/SpectrumRig.h"
 #include "tests/support/StateBlocks.h"
 
@@ -177,23 +178,6 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
     }
 }
 
-namespace
-{
-    /** Stands in for the editor's cached image to collect every repaint the window is asked for. */
-    struct WindowRepaintLog  : juce::CachedComponentImage
-    {
-        explicit WindowRepaintLog (juce::Rectangle<int> b) : bounds (b) {}
-
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                               { areas.add (bounds); return true; }
-        bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-        void releaseResources() override {}
-
-        juce::Rectangle<int> bounds;
-        juce::RectangleList<int> areas;
-    };
-}
-
 TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
 {
     // As the window does it: each tick's areas cleared and painted again over what was shown.
@@ -223,7 +207,7 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
 
         for (int tick = 0; tick < 16; ++tick)
         {
-            auto* log = new WindowRepaintLog (editor.getLocalBounds());
+            auto* log = new RepaintLog (editor.getLocalBounds());
             editor.setCachedComponentImage (log);
             log->areas.clear();
 
