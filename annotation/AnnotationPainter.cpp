@@ -326,8 +326,8 @@ void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
         return;
 
     // Strokes are thin: most of their picture is clear, and blending a clear pixel changes
-    // nothing, so only the tiles that hold something are drawn. Each tile covers whole pixels
-    // of the window at any scale, so what is drawn does not change.
+    // nothing, so only the tiles that hold something are drawn. Each tile's area is rounded
+    // outwards, so it covers all of the tile's pixels at any scale: what is drawn does not change.
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (frozenStrokes.drawnParts);
 

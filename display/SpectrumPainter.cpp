@@ -743,19 +743,18 @@ void SpectrumPainter::paint (juce::Graphics& g, float w, float h, juce::Rectangl
     if (! windowBackground.isValid())
     {
         // Over nothing the picture is translucent: drawn for every paint and blended whole.
-        drawFrame (scale, w, h, nullptr);
+        drawFrame (scale, w, h, nullptr, 0);
         g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
         return;
     }
 
-    // A paint the tick did not prepare (the view changed, or another part of the window was
-    // painted over it) draws a new frame; where that differs outside this paint's area is
-    // painted next.
-    if (shownKey != frameKey (scale, w, h))
+    // A paint the tick did not prepare (the view changed between ticks) draws a new frame, and
+    // every area where it differs is painted again next: this paint's clip may be several
+    // areas with changed pixels between them, and a context does not say which.
+    if (const auto key = frameKey (scale, w, h); shownKey != key)
     {
         juce::RectangleList<int> changed;
-        drawFrame (scale, w, h, &changed);
-        changed.subtract (g.getClipBounds());
+        drawFrame (scale, w, h, &changed, key);
         changedElsewhere.add (changed);
     }
 
@@ -771,11 +770,11 @@ bool SpectrumPainter::drawAhead (float w, float h, juce::RectangleList<int>& cha
     if (w <= 0.0f || h <= 0.0f || lastPaintScale <= 0.0f || ! windowBackground.isValid())
         return false;
 
-    drawFrame (lastPaintScale, w, h, &changed);
+    drawFrame (lastPaintScale, w, h, &changed, frameKey (lastPaintScale, w, h));
     return true;
 }
 
-void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed)
+void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key)
 {
     // Everything is drawn into one picture of the view's pixels, shown with one copy: what does
     // not move (the background, the snapshots) copied in from the backdrop, the bars drawn
@@ -798,7 +797,7 @@ void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleL
     if (windowBackground.isValid())
     {
         repackComparing (scale, changed);
-        shownKey = frameKey (scale, w, h);
+        shownKey = key;
     }
 }
 

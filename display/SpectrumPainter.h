@@ -32,8 +32,8 @@ public:
 
     /** Paints the view, w x h logical pixels, into `g`: the frame drawn ahead when it is still
         what the view shows, else a new one. A new frame may differ from the last outside the
-        area `g` paints: those areas (logical pixels) are added to `changedElsewhere`, for the
-        view to repaint. */
+        area `g` paints: the areas where it differs (logical pixels) are added to
+        `changedElsewhere`, for the view to repaint. */
     void paint (juce::Graphics& g, float w, float h, juce::RectangleList<int>& changedElsewhere);
 
     /** Draws the next frame ahead of its paint, at the pixel scale of the last paint, and adds
@@ -110,12 +110,13 @@ private:
     /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
     void paintLive (float scale, float w, float h);
     /** The background, the snapshots and the live drawing into `frame` and, when it is opaque,
-        repacked into `shown`; with `changed`, the areas where `shown` differs from before are
-        added to it. */
-    void drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed);
+        repacked into `shown` (whose key becomes `key`); with `changed`, the areas where `shown`
+        differs from before are added to it. */
+    void drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key);
     /** `frame` repacked as RGB into `shown`, noting with `changed` where the pixels differ. */
     void repackComparing (float scale, juce::RectangleList<int>* changed);
-    /** Everything a frame depends on besides the analysis, for the key of a frame drawn ahead. */
+    /** Everything a frame depends on (the analysis through its revision), for the key of a frame
+        drawn ahead. */
     juce::uint64 frameKey (float scale, float w, float h) const;
     juce::uint64 backdropKeyFor (float scale, float w, float h) const;
     bool anySnapshotShown() const;

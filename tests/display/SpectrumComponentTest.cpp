@@ -748,21 +748,23 @@ TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythi
     }
 
     // A meter added between ticks is drawn by the next paint, whatever part of the view that
-    // paints: where it lies outside, the view asks for a repaint.
+    // paints: here two corners, the meter between them; the rest the view asks for again.
     auto* log = new RepaintLog (viewArea);
     view.setVisible (true);
     view.setCachedComponentImage (log);
     log->areas.clear();   // setting it asked for a repaint of everything
     rig.processor.annotations.addMeasurement (5000.0f, {});
-    const juce::Rectangle<int> elsewhere (10, 10, 40, 20);
+    const auto meterX = juce::roundToInt (900.0 * std::log (5000.0 / 20.0) / std::log (1000.0));
+    juce::RectangleList<int> elsewhere;
+    elsewhere.add ({ 10, 10, 40, 20 });
+    elsewhere.add ({ 850, 500, 40, 20 });
     {
         juce::Graphics g (onScreen);
         g.reduceClipRegion (elsewhere);
         view.paint (g);
     }
 
-    EXPECT_FALSE (log->areas.isEmpty());
-    EXPECT_FALSE (log->areas.intersectsRectangle (elsewhere)) << "what was painted is not asked for again";
+    EXPECT_TRUE (log->areas.getBounds().getHorizontalRange().contains (meterX)) << log->areas.getBounds().toString();
     {
         juce::Graphics g (onScreen);
         g.reduceClipRegion (log->areas);
