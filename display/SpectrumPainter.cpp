@@ -63,11 +63,6 @@ namespace
         juce::uint64 key = 0xcbf29ce484222325ull;
     };
 
-    juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, float height)
-    {
-        return juce::ColourGradient::vertical (top, 0.0f, bottom, height);
-    }
-
     juce::Colour withAlphaScaled (juce::Colour c, float factor)
     {
         return c.withAlpha (juce::jmin (1.0f, c.getFloatAlpha() * factor));
@@ -289,31 +284,25 @@ bool SpectrumPainter::computeCurve (float w, float h, const std::vector<float>& 
     return true;
 }
 
-void SpectrumPainter::paintFFTCurve (juce::Graphics& g, float w, float h, const std::vector<float>& spectrum,
-                                       const BinMapping& binMapping, const CurveStyle& style) const
+void SpectrumPainter::paintFFTCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
+                                       const std::vector<float>& spectrum, const BinMapping& binMapping, juce::Colour colour) const
 {
     if (! computeCurve (w, h, spectrum, binMapping, false, curveLevels))
         return;
 
-    curvePath.clear();
-    curvePath.preallocateSpace (3 * (int) curveLevels.size() + 8);
-    curvePath.startNewSubPath (0.0f, curveLevels[0]);
+    // A live spectrum jumps tens of pixels from one column to the next, which is where JUCE's
+    // scan converter is at its slowest; the rasterizer strokes the same shape for the cost of
+    // the pixels it covers.
+    curveX.resize (curveLevels.size());
+    curveY.resize (curveLevels.size());
 
-    for (size_t i = 1; i < curveLevels.size(); ++i)
-        curvePath.lineTo ((float) i, curveLevels[i]);
-
-    if (style.filled)
+    for (size_t i = 0; i < curveLevels.size(); ++i)
     {
-        fillPath = curvePath;
-        fillPath.lineTo (w, h);
-        fillPath.lineTo (0.0f, h);
-        fillPath.closeSubPath();
-        g.setGradientFill (verticalGradient (style.fillTop, style.fillBottom, h));
-        g.fillPath (fillPath);
+        curveX[i] = (float) i * scale;
+        curveY[i] = curveLevels[i] * scale;
     }
 
-    g.setColour (style.line);
-    g.strokePath (curvePath, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    liveCurve.stroke (pixels, curveX.data(), curveY.data(), (int) curveX.size(), lineThickness * scale, colour);
 }
 
 void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands,
@@ -942,16 +931,18 @@ void SpectrumPainter::paintLive (float scale, float w, float h)
         }
     }
 
-    juce::Graphics g (frame);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
     if (displayMode.fftVisible)
     {
-        if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
-            paintFFTCurve (g, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumComponent::peakFFTStyle);
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
 
-        paintFFTCurve (g, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumComponent::mainFFTStyle);
+        if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
+            paintFFTCurve (pixels, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumComponent::peakFFTStyle.line);
+
+        paintFFTCurve (pixels, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumComponent::mainFFTStyle.line);
     }
+
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (scale));
 
     if (annotations.layersVisible)
     {

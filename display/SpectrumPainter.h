@@ -20,8 +20,9 @@
     Everything is drawn into one picture of the view's pixels and shown with one copy. What does
     not move (the window's background under the view, the snapshots) is a picture of its own,
     drawn again only when something it depends on changes, and copied in first; the bars are
-    drawn straight into the pixels by hand (to the bit as JUCE draws them); the curves and the
-    meters are JUCE's. Message thread only.
+    drawn straight into the pixels by hand (to the bit as JUCE draws them), and so are the curves
+    (by the rasterizer, within a few levels of JUCE's stroke); the meters are JUCE's. Message
+    thread only.
 */
 class SpectrumPainter
 {
@@ -68,8 +69,9 @@ private:
                        std::vector<float>& levels, const float* blockMaxima = nullptr) const;
     void updateColumnFrequencies (float w) const;
     const float* blockMaximaOf (const AnnotationSnapshot&) const;
-    void paintFFTCurve (juce::Graphics&, float w, float h, const std::vector<float>& spectrum,
-                        const BinMapping&, const CurveStyle&) const;
+    /** A live curve's line, stroked by hand into `pixels` (`scale` per logical pixel). */
+    void paintFFTCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
+                        const std::vector<float>& spectrum, const BinMapping&, juce::Colour) const;
     /** The bars, drawn by hand into `pixels` (`scale` per logical pixel), as JUCE would fill them. */
     void paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands, const CurveStyle&,
                         bool withEnvelopes, const std::vector<bool>* excluded) const;
@@ -128,8 +130,9 @@ private:
     const AnnotationModel& annotations;
 
     // Paint scratch, kept between paints so a steady picture allocates little.
-    mutable juce::Path curvePath, fillPath;
     mutable std::vector<float> curveLevels;              // the live curve's y per column
+    mutable std::vector<float> curveX, curveY;           // and its vertices in the frame's pixels
+    mutable CurveRasterizer liveCurve;
     mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
     mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
     mutable SnapshotDrawing snapshotDrawing;

@@ -75,11 +75,14 @@ namespace
         return juce::String (p.scene) + "-" + juce::String (p.width) + "x" + juce::String (p.height) + "@" + juce::String ((int) p.scale);
     }
 
-    juce::Image pictureOf (const ScenePicture& p)
+    juce::Image pictureOf (const ScenePicture& p, bool withFFTTrace = true)
     {
         QuillviewProcessor processor;
         const auto state = wrapStateText (sceneText (p.scene));
         processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        if (! withFFTTrace)
+            processor.displayMode.fftVisible = false;
 
         QuillviewEditor editor (processor);
         editor.getSpectrumView().stopTimer();
@@ -141,6 +144,24 @@ TEST (WindowScenes, TheBusySceneIsBuiltThroughTheWindow)
     }
 }
 
+/** Where the live FFT curves draw in the scene's picture: the pixels that differ from the same
+    scene with the trace hidden, and their neighbours (an edge pixel the new stroke covers
+    faintly may be one JUCE's left clear). */
+static juce::Image curvePixels (const ScenePicture& p, const juce::Image& picture)
+{
+    const auto without = pictureOf (p, false);
+    juce::Image mask (juce::Image::SingleChannel, picture.getWidth(), picture.getHeight(), true);
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y) != without.getPixelAt (x, y))
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        mask.setPixelAt (x + dx, y + dy, juce::Colours::white);
+
+    return mask;
+}
+
 TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
 {
     const auto writeReferences = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_WRITE_REFERENCE_PICTURES", {}).isNotEmpty();
@@ -170,11 +191,17 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         //    a handful of edge pixels (6 at most in these scenes);
         //  - at a scale of 2 the background under the spectrum is resampled into that picture,
         //    which rounds its last pixel column differently.
+        // The live FFT curves (the busy scene's) are stroked by hand, which covers their edge
+        // pixels a little differently from JUCE's stroke: there, and only there, by up to 32 levels.
         // Anything more is a change in what is drawn.
         const auto allowed = 16 + (p.scale > 1.0f ? picture.getHeight() : 0);
-        const auto difference = comparePictures (expected, picture);
+        const auto curves = curvePixels (p, picture);
+        const auto difference = comparePictures (expected, picture, &curves);
         EXPECT_LE (difference.largest, 2) << pictureName (p);
         EXPECT_LE (difference.pixels, allowed) << pictureName (p) << ": largest difference " << difference.largest;
+        EXPECT_LE (difference.largestMasked, 32) << pictureName (p);
+        std::printf ("%s: %d pixels of the curves differ, by %d levels at most\n", pictureName (p).toRawUTF8(),
+                     difference.pixelsMasked, difference.largestMasked);
     }
 }
 

@@ -135,16 +135,50 @@ namespace
         return threads;
     }
 
-    struct Share { double process = 0.0, messageThread = 0.0; };
+    struct Share
+    {
+        double process = 0.0, messageThread = 0.0;
+        juce::String threads;    // the other threads that took a share, by name
+    };
 
     Share measureFor (double seconds)
     {
+        const auto threadsBefore = threadSeconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         const auto processStart = cpuSecondsOf (RUSAGE_SELF), threadStart = cpuSecondsOf (RUSAGE_THREAD);
         runMessageLoop (seconds);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-        return { (cpuSecondsOf (RUSAGE_SELF) - processStart) / wall * 100.0, (cpuSecondsOf (RUSAGE_THREAD) - threadStart) / wall * 100.0 };
+        Share share { (cpuSecondsOf (RUSAGE_SELF) - processStart) / wall * 100.0, (cpuSecondsOf (RUSAGE_THREAD) - threadStart) / wall * 100.0, {} };
+
+        // Thread by thread, at the clock tick's resolution (0.1 % over 10 s).
+        const auto self = juce::String ((int) gettid());
+
+        for (const auto& [tid, after] : threadSeconds())
+        {
+            const auto before = threadsBefore.count (tid) > 0 ? threadsBefore.at (tid).second : 0.0;
+
+            if (tid != self && after.second > before)
+                share.threads << "  " << after.first << " " << juce::String ((after.second - before) / wall * 100.0, 2) << " %";
+        }
+
+        return share;
     }
+
+    void printRow (const char* what, const juce::String& size, const Share& share)
+    {
+        std::printf ("%-58s %11s %8.2f %% %14.2f %%   %s\n", what, size.toRawUTF8(), share.process, share.messageThread,
+                     share.threads.trim().toRawUTF8());
+        std::fflush (stdout);
+    }
+
+    /** A window of JUCE's own holding nothing but an opaque fill: what any JUCE window costs this
+        host and this X server (the peer's timers and its wake-ups), the floor under the rows. */
+    class EmptyWindow : public juce::Component
+    {
+    public:
+        EmptyWindow()  { setOpaque (true); }
+        void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::black); }
+    };
 
     std::string sceneState (const char* name, bool monitoring)
     {
@@ -197,7 +231,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
 
     // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it.
     const auto only = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0").getIntValue();
-    std::printf ("\n%-58s %11s %10s %16s\n", "scene", "size", "process", "message thread");
+    std::printf ("\n%-58s %11s %10s %16s   %s\n", "scene", "size", "process", "message thread", "other threads");
 
     for (const auto& scene : scenes)
     {
@@ -216,38 +250,37 @@ TEST (HostedVst3, WhatTheWindowCosts)
         runMessageLoop (scene.still ? settleStill : 2.0);
 
         const auto share = measureFor (seconds);
-        const auto size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
-        std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", scene.what, size.toRawUTF8(), share.process, share.messageThread);
-        std::fflush (stdout);
+        printRow (scene.what, juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()), share);
 
         editor.reset();
         runMessageLoop (0.2);
     }
 
+    if (only == 0)
+    {
+        // The floor: the same host and noise, the plug-in's window closed, an empty JUCE window
+        // of the largest size open instead.
+        EmptyWindow empty;
+        empty.addToDesktop (0);
+        empty.setVisible (true);
+        empty.setSize (1800, 1068);
+        runMessageLoop (2.0);
+        printRow ("floor: an empty JUCE window instead of the plug-in's", "1800 x 1068", measureFor (seconds));
+    }
+
     feeder.silent = false;
     runMessageLoop (2.0);
-    const auto threadsBefore = threadSeconds();
     const auto closed = measureFor (seconds);
-    const auto threadsAfter = threadSeconds();
-    std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", "window closed, noise playing", "-", closed.process, closed.messageThread);
+    printRow ("window closed, noise playing", "-", closed);
 
     // The same host with the plug-in left out of its audio thread: what the harness itself costs,
     // to be taken off the row above.
     feeder.leavePluginOut = true;
     runMessageLoop (1.0);
     const auto hostAlone = measureFor (seconds);
-    std::printf ("%-58s %11s %8.2f %% %14.2f %%\n", "host alone (instance loaded, not called)", "-", hostAlone.process, hostAlone.messageThread);
+    printRow ("host alone (instance loaded, not called)", "-", hostAlone);
     std::printf ("%-58s %11s %8.2f %%\n", "window closed, the plug-in's share", "-", closed.process - hostAlone.process);
     feeder.leavePluginOut = false;
-
-    // Where a closed instance's time goes, thread by thread (the host's audio thread included).
-    for (const auto& [tid, after] : threadsAfter)
-    {
-        const auto before = threadsBefore.count (tid) > 0 ? threadsBefore.at (tid).second : 0.0;
-
-        if (after.second > before)
-            std::printf ("    %-20s %6.2f %% (clock-tick resolution)\n", after.first.toRawUTF8(), (after.second - before) / seconds * 100.0);
-    }
 
     instance->releaseResources();
 }

@@ -35,9 +35,12 @@ struct PictureDifference
 {
     int largest = 0;
     int pixels = 0;
+    int largestMasked = 0, pixelsMasked = 0;   // within the mask, when one is given
 };
 
-inline PictureDifference comparePictures (const juce::Image& first, const juce::Image& second)
+/** With a mask (a single-channel picture of the same size), the pixels where it is set are
+    counted apart, in the masked fields. */
+inline PictureDifference comparePictures (const juce::Image& first, const juce::Image& second, const juce::Image* mask = nullptr)
 {
     // A picture of an opaque component comes as RGB: compared as ARGB all the same.
     const auto a = first.convertedToFormat (juce::Image::ARGB), b = second.convertedToFormat (juce::Image::ARGB);
@@ -54,10 +57,13 @@ inline PictureDifference comparePictures (const juce::Image& first, const juce::
             if (pa == pb)
                 continue;
 
-            ++difference.pixels;
+            const auto masked = mask != nullptr && mask->getPixelAt (x, y).getAlpha() != 0;
+            auto& pixels = masked ? difference.pixelsMasked : difference.pixels;
+            auto& largest = masked ? difference.largestMasked : difference.largest;
+            ++pixels;
 
             for (int shift = 0; shift < 32; shift += 8)
-                difference.largest = juce::jmax (difference.largest, std::abs ((int) ((pa >> shift) & 0xff) - (int) ((pb >> shift) & 0xff)));
+                largest = juce::jmax (largest, std::abs ((int) ((pa >> shift) & 0xff) - (int) ((pb >> shift) & 0xff)));
         }
     }
 
