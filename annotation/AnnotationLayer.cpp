@@ -332,24 +332,23 @@ bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* chang
         everything = everything || ! hadRails;
 
         auto& state = polyStateFor (*stroke);
-        danceLow.resize (n);
-        danceHigh.resize (n);
         danceMoved.assign (n, 0);
 
-        // Every polygon of the dance at a point spans a range of levels among its rails and the
-        // stroke itself: noted before and after the step, they bound where it drew and draws.
-        const auto span = [&] (size_t i, float d)
-        {
-            danceLow[i] = juce::jmin (danceLow[i], state.drUpper[i], state.drLower[i], juce::jmin (state.levelEdge[i], d));
-            danceHigh[i] = juce::jmax (danceHigh[i], state.drUpper[i], state.drLower[i], juce::jmax (state.levelEdge[i], d));
-        };
+        // A polygon of the dance has two of the rails for its edges (or a rail and the stroke,
+        // which stays put): where its pixels change, an edge moved. Each rail's levels before and
+        // after the step, per point, bound where it drew and draws.
+        std::array<float*, 3> rails { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
+
+        for (auto& levels : railRanges)
+            levels.resize (n);
 
         for (size_t i = 0; i < n; ++i)
         {
             const auto [f, d] = stroke->points[i];
-            danceLow[i] = std::numeric_limits<float>::max();
-            danceHigh[i] = std::numeric_limits<float>::lowest();
-            span (i, d);
+            std::array<float, 3> before {};
+
+            for (size_t r = 0; r < rails.size(); ++r)
+                before[r] = rails[r][i];
 
             float level, activity, lo, hi;
             auto pointMoved = false;
@@ -368,7 +367,9 @@ bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* chang
                 pointMoved = settle (state.levelEdge[i], d) || pointMoved;
             }
 
-            span (i, d);
+            for (size_t r = 0; r < rails.size(); ++r)
+                railRanges[r][i] = juce::Range<float>::between (before[r], rails[r][i]);
+
             danceMoved[i] = pointMoved ? 1 : 0;
             moved = moved || pointMoved;
         }
@@ -376,31 +377,37 @@ bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* chang
         if (changed == nullptr || everything)
             continue;
 
-        // A point that moved changes the polygons' edges to its neighbours: the area from the
-        // one before it to the one after, over the levels all three span, and a pixel more for
-        // the edges' antialiasing.
-        danceAreas.clear();
+        // A rail that moved at a point moves the edges to its neighbours: the area from the one
+        // before it to the one after, over the levels that rail held there before and after,
+        // and a pixel more for the edges' antialiasing. Each rail's areas are joined apart, so
+        // the still insides of the polygons between them are left alone.
         const auto h = (float) getHeight();
         const auto yOf = [&] (float v) { return juce::jlimit (0.0f, h, yOfLevel (v)); };
 
-        for (size_t i = 0; i < n; ++i)
+        for (size_t r = 0; r < rails.size(); ++r)
         {
-            if (danceMoved[i] == 0)
-                continue;
+            auto& areas = danceAreas[r];
+            const auto& levelsOf = railRanges[r];
+            areas.clear();
 
-            const auto before = i > 0 ? i - 1 : i, after = juce::jmin (n - 1, i + 1);
-            const auto x0 = xOfFrequency (stroke->points[before].first), x1 = xOfFrequency (stroke->points[after].first);
-            const auto high = juce::jmax (danceHigh[before], danceHigh[i], danceHigh[after]);
-            const auto low = juce::jmin (danceLow[before], danceLow[i], danceLow[after]);
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (danceMoved[i] == 0 || levelsOf[i].isEmpty())
+                    continue;
 
-            danceAreas.add (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x0, x1), yOf (high), juce::jmax (x0, x1), yOf (low))
-                                .expanded (2.0f).getSmallestIntegerContainer());
+                const auto before = i > 0 ? i - 1 : i, after = juce::jmin (n - 1, i + 1);
+                const auto x0 = xOfFrequency (stroke->points[before].first), x1 = xOfFrequency (stroke->points[after].first);
+                const auto levels = levelsOf[before].getUnionWith (levelsOf[i]).getUnionWith (levelsOf[after]);
+
+                areas.add (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x0, x1), yOf (levels.getEnd()), juce::jmax (x0, x1), yOf (levels.getStart()))
+                               .expanded (2.0f).getSmallestIntegerContainer());
+            }
+
+            areas.coalesce (4);
+
+            for (const auto& area : areas.getAreas())
+                changed->add (area.getIntersection (getLocalBounds()));
         }
-
-        danceAreas.coalesce (6);
-
-        for (const auto& area : danceAreas.getAreas())
-            changed->add (area.getIntersection (getLocalBounds()));
     }
 
     if (changed != nullptr && moved && everything)

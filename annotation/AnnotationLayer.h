@@ -174,9 +174,9 @@ private:
     std::vector<StrokePolyState> polyStates;
     // The dance's scratch: per stroke point, the levels its polygons span before and after a
     // step, and whether it moved.
-    std::vector<float> danceLow, danceHigh;
+    std::array<std::vector<juce::Range<float>>, 3> railRanges;   // per rail and point: its levels before and after a step
     std::vector<char> danceMoved;
-    RepaintAreas danceAreas;
+    std::array<RepaintAreas, 3> danceAreas;
     juce::RectangleList<int> danceRepaint;
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };

@@ -9,6 +9,36 @@ namespace
     {
         return areaOf (a.getUnion (b)) - areaOf (a) - areaOf (b);
     }
+
+    /** Joining covers at most half as much again as the two did. */
+    bool joiningIsCheap (juce::Rectangle<int> a, juce::Rectangle<int> b)
+    {
+        return areaOf (a.getUnion (b)) * 2 <= (areaOf (a) + areaOf (b)) * 3;
+    }
+}
+
+void RepaintAreas::addRun (juce::Rectangle<int> run)
+{
+    if (run.isEmpty())
+        return;
+
+    auto best = areas.size();
+
+    for (size_t i = 0; i < areas.size(); ++i)
+    {
+        const auto& a = areas[i];
+
+        if (a.getRight() == run.getX() && a.getY() <= run.getBottom() && run.getY() <= a.getBottom()
+             && (best == areas.size() || wasteOfJoining (a, run) < wasteOfJoining (areas[best], run)))
+            best = i;
+    }
+
+    // Measured against the run alone: measured against the two, an area that has grown long
+    // would take in any run, and a change climbing across the picture would end in one box.
+    if (best < areas.size() && wasteOfJoining (areas[best], run) <= areaOf (run))
+        areas[best] = areas[best].getUnion (run);
+    else
+        areas.push_back (run);
 }
 
 void RepaintAreas::add (juce::Rectangle<int> area)
@@ -29,10 +59,9 @@ void RepaintAreas::coalesce (size_t mostAreas)
     for (size_t i = 1; i < areas.size(); ++i)
     {
         auto& last = areas[kept];
-        const auto joined = last.getUnion (areas[i]);
 
-        if (areas[i].getX() <= last.getRight() && areaOf (joined) * 2 <= (areaOf (last) + areaOf (areas[i])) * 3)
-            last = joined;
+        if (areas[i].getX() <= last.getRight() && joiningIsCheap (last, areas[i]))
+            last = last.getUnion (areas[i]);
         else
             areas[++kept] = areas[i];
     }

@@ -824,14 +824,21 @@ void SpectrumPainter::repackComparing (float scale, juce::RectangleList<int>* ch
         return;
     }
 
-    // Where the new frame differs is found strip by strip of pixel columns: each strip's first
-    // and last changed row. Rows that did not change at all cost one comparison.
-    constexpr int stripWidth = 16;
+    // Where the new frame differs is found strip by strip of pixel columns, as runs of changed
+    // rows: a run ends once more than `runGap` rows in a row are unchanged. A bar's top, its
+    // envelope's edges and the curve above it move apart from each other, and the rows between
+    // them are left alone. Rows that did not change at all cost one comparison.
+    constexpr int stripWidth = 16, runGap = 4;
     const auto numStrips = (width + stripWidth - 1) / stripWidth;
-    changedTop.assign ((size_t) numStrips, height);
+    changedTop.assign ((size_t) numStrips, -1);
     changedBottom.assign ((size_t) numStrips, -1);
+    closedRuns.clear();
     packedRow.resize ((size_t) width * 3);
     const auto rowBytes = (size_t) width * 3;
+    const auto stripArea = [width] (int s, int top, int bottom)
+    {
+        return juce::Rectangle<int> (s * stripWidth, top, juce::jmin (stripWidth, width - s * stripWidth), bottom - top + 1);
+    };
 
     for (int y = 0; y < height; ++y)
     {
@@ -846,24 +853,40 @@ void SpectrumPainter::repackComparing (float scale, juce::RectangleList<int>* ch
             const auto offset = (size_t) (s * stripWidth * 3);
             const auto bytes = (size_t) (juce::jmin (stripWidth, width - s * stripWidth) * 3);
 
-            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) != 0)
-            {
-                changedTop[(size_t) s] = juce::jmin (changedTop[(size_t) s], y);
-                changedBottom[(size_t) s] = y;
-            }
+            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) == 0)
+                continue;
+
+            auto& top = changedTop[(size_t) s];
+            auto& bottom = changedBottom[(size_t) s];
+
+            if (bottom >= 0 && y - bottom > runGap)
+                closedRuns.push_back (stripArea (s, top, bottom));
+
+            if (bottom < 0 || y - bottom > runGap)
+                top = y;
+
+            bottom = y;
         }
 
         std::memcpy (row, packedRow.data(), rowBytes);
     }
 
-    changedRuns.clear();
-
     for (int s = 0; s < numStrips; ++s)
         if (changedBottom[(size_t) s] >= 0)
-            changedRuns.add ({ s * stripWidth, changedTop[(size_t) s],
-                               juce::jmin (stripWidth, width - s * stripWidth), changedBottom[(size_t) s] - changedTop[(size_t) s] + 1 });
+            closedRuns.push_back (stripArea (s, changedTop[(size_t) s], changedBottom[(size_t) s]));
 
-    changedRuns.coalesce (12);
+    // Strip by strip, each strip's runs top to bottom.
+    std::sort (closedRuns.begin(), closedRuns.end(), [] (const auto& a, const auto& b)
+    {
+        return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
+    });
+
+    changedRuns.clear();
+
+    for (const auto& run : closedRuns)
+        changedRuns.addRun (run);
+
+    changedRuns.coalesce (maxRepaintAreas);
 
     for (const auto& run : changedRuns.getAreas())
         changed->add (logicalArea (run));

@@ -169,8 +169,12 @@ private:
     juce::uint64 shownKey = 0;
     float lastPaintScale = 0.0f;
     std::vector<juce::uint8> packedRow;
-    std::vector<int> changedTop, changedBottom;    // per strip of pixel columns
+    std::vector<int> changedTop, changedBottom;    // per strip of pixel columns: its open run
+    std::vector<juce::Rectangle<int>> closedRuns;
     RepaintAreas changedRuns;
+    // The window clears, paints and sends each area on its own: beyond a few dozen, the areas'
+    // own cost outgrows what they save.
+    static constexpr size_t maxRepaintAreas = 32;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPainter)
 };

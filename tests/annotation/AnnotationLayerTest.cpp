@@ -727,6 +727,7 @@ TEST (AnnotationLayer, TheDanceRepaintsWhereItMovedAndThatIsEverythingThatChange
     for (int tick = 0; tick < 300 && rig.layer.updateStrokePolySmoothing(); ++tick) {}
 
     auto onScreen = paintAll();
+    std::vector<juce::Rectangle<int>> painted;   // every area painted since
 
     struct Case { const char* what; int band; float level; bool anyArea; };
     const Case cases[] {
@@ -757,7 +758,10 @@ TEST (AnnotationLayer, TheDanceRepaintsWhereItMovedAndThatIsEverythingThatChange
 
             // The layer is translucent: the window clears what it repaints first.
             for (const auto& area : changed)
+            {
                 onScreen.clear (area);
+                painted.push_back (area);
+            }
 
             {
                 juce::Graphics g (onScreen);
@@ -765,8 +769,9 @@ TEST (AnnotationLayer, TheDanceRepaintsWhereItMovedAndThatIsEverythingThatChange
                 rig.layer.paintEntireComponent (g, false);
             }
 
-            // JUCE rounds a path's coverage in the column where a clip cuts it by a level or
-            // two (any partial repaint does); everything else is as painted whole.
+            // JUCE rounds a path's coverage in the column or row where a clip cuts it by a level
+            // or two (any partial repaint does), and such a pixel stays so until it is painted
+            // again; everything else is as painted whole.
             const auto whole = paintAll();
             const auto difference = comparePictures (onScreen, whole);
             EXPECT_LE (difference.largest, 2) << c.what << ", tick " << tick;
@@ -778,9 +783,10 @@ TEST (AnnotationLayer, TheDanceRepaintsWhereItMovedAndThatIsEverythingThatChange
                     if (whole.getPixelAt (x, y) == onScreen.getPixelAt (x, y))
                         continue;
 
-                    const auto atAnEdge = std::any_of (changed.begin(), changed.end(), [x, y] (const auto& area)
+                    const auto atAnEdge = std::any_of (painted.begin(), painted.end(), [x, y] (const auto& area)
                     {
-                        return area.contains (x, y) && (x == area.getX() || x == area.getRight() - 1);
+                        return area.contains (x, y) && (x == area.getX() || x == area.getRight() - 1
+                                                        || y == area.getY() || y == area.getBottom() - 1);
                     });
                     EXPECT_TRUE (atAnEdge) << c.what << ", tick " << tick << ": " << x << ", " << y;
                 }

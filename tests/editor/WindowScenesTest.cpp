@@ -248,11 +248,16 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
             const auto areas = log->areas;
             editor.setCachedComponentImage (nullptr);
 
+            juce::RectangleList<int> covered;   // without overlaps
+
             for (const auto& area : areas)
             {
                 shown.clear (area);
-                repainted += (juce::int64) area.getWidth() * area.getHeight();
+                covered.add (area);
             }
+
+            for (const auto& area : covered)
+                repainted += (juce::int64) area.getWidth() * area.getHeight();
 
             {
                 juce::Graphics g (shown);
