@@ -6,6 +6,8 @@
 #include "editor/PluginEditor.h"
 
 #include "bench/GradientBaseline.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/RepaintLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +38,8 @@ namespace
             processor.releaseResources();
         }
 
-        /** A hop of noise in and a tick of the view, as between two frames. */
-        void move()
+        /** A hop of noise into the analysis, and a moment for it to be transformed. */
+        void feed()
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -45,6 +47,12 @@ namespace
 
             processor.processBlock (buffer, midi);
             juce::Thread::sleep (1);
+        }
+
+        /** A hop of noise in and a tick of the view, as between two frames. */
+        void move()
+        {
+            feed();
             editor->getSpectrumView().advance();
 
             for (int i = 0; i < 4; ++i)
@@ -75,7 +83,59 @@ namespace
         }
     }
 
+    /** What the message thread does for a frame while a scene moves: the view's tick (its frame
+        drawn ahead, the areas where it changed asked for), the layer's, and the window painting
+        those areas, each cleared first as the window does. The window itself (its own copy to
+        the screen) is not in it. */
+    void windowTick (benchmark::State& state, const char* name)
+    {
+        Scene scene (name, (int) state.range (0), (int) state.range (1));
+        auto& editor = *scene.editor;
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        pumpMessages (200);
+
+        const auto paintAreas = [&] (const juce::RectangleList<int>& areas)
+        {
+            for (const auto& area : areas)
+                scene.target.clear (area);
+
+            juce::Graphics g (scene.target);
+            g.reduceClipRegion (areas);
+            editor.paintEntireComponent (g, true);
+        };
+
+        paintAreas (editor.getLocalBounds());
+        juce::int64 repainted = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            scene.feed();
+            state.ResumeTiming();
+
+            auto* log = new RepaintLog (editor.getLocalBounds());
+            editor.setCachedComponentImage (log);
+            log->areas.clear();   // setting it asked for everything
+            editor.getSpectrumView().timerCallback();
+            editor.getAnnotationLayer().tick();
+            const auto areas = log->areas;
+            editor.setCachedComponentImage (nullptr);
+            paintAreas (areas);
+
+            juce::RectangleList<int> covered;   // without overlaps
+            covered.add (areas);
+
+            for (const auto& area : covered)
+                repainted += (juce::int64) area.getWidth() * area.getHeight();
+        }
+
+        state.counters["repainted %"] = 100.0 * (double) repainted / ((double) state.iterations() * editor.getWidth() * editor.getHeight());
+    }
+
     void busyWindowFrame (benchmark::State& state)     { windowFrame (state, "busy"); }
+    void busyWindowTick (benchmark::State& state)      { windowTick (state, "busy"); }
+    void defaultWindowTick (benchmark::State& state)   { windowTick (state, "default"); }
     void defaultWindowFrame (benchmark::State& state)  { windowFrame (state, "default"); }
 
     void gradientFillOfTheWindow (benchmark::State& state)
@@ -88,3 +148,5 @@ namespace
 BENCHMARK (gradientFillOfTheWindow)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
 BENCHMARK (defaultWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
 BENCHMARK (busyWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
+BENCHMARK (defaultWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
+BENCHMARK (busyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);

@@ -16,4 +16,5 @@ target_include_directories(QuillviewBenchmarks PRIVATE
 target_compile_definitions(QuillviewBenchmarks PRIVATE
     $<TARGET_PROPERTY:Quillview,COMPILE_DEFINITIONS>
     QUILLVIEW_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-target_link_libraries(QuillviewBenchmarks PRIVATE Quillview benchmark::benchmark)
+find_package(X11 REQUIRED)
+target_link_libraries(QuillviewBenchmarks PRIVATE Quillview benchmark::benchmark X11::X11)

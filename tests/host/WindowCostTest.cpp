@@ -256,7 +256,9 @@ TEST (HostedVst3, WhatTheWindowCosts)
         runMessageLoop (0.2);
     }
 
-    if (only == 0)
+    if (only > 0)
+        return instance->releaseResources();
+
     {
         // The floor: the same host and noise, the plug-in's window closed, an empty JUCE window
         // of the largest size open instead.
