@@ -697,7 +697,7 @@ TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythi
         const char* what;
         std::function<void()> change;
         juce::Rectangle<int> within;    // where every repainted area must lie; empty: nothing repainted
-        int mostPercentOfView;
+        double mostPercentOfView;
     };
 
     const auto bandTwelve = juce::Rectangle<float> (left, 0.0f, barWidth, (float) view.getHeight()).getSmallestIntegerContainer().expanded (16, 0);
@@ -711,6 +711,9 @@ TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythi
     const Case cases[] {
         { "the same levels again", [&] { flatBands (probe, 31, -40.0f); }, {}, 0 },
         { "one band rises", [&] { probe.setBands (levels (-20.0f, -40.0f), levels (-30.0f, -50.0f), levels (-20.0f, -40.0f)); }, bandTwelve, 5 },
+        // Two runs of changed rows in one strip: the still zone between them is not asked for
+        // (asking for the strip from the first to the last changed row is 1.1 % of the view).
+        { "its envelope's top and foot move apart", [&] { probe.setBands (levels (-20.0f, -40.0f), levels (-33.0f, -50.0f), levels (-14.0f, -40.0f)); }, bandTwelve, 0.8 },
         { "it falls back", [&] { probe.setBands (levels (-40.0f, -40.0f), levels (-50.0f, -50.0f), levels (-40.0f, -40.0f)); }, bandTwelve, 5 },
         { "all bands fall", [&] { flatBands (probe, 31, -60.0f); }, viewArea, 40 },
     };
@@ -734,7 +737,7 @@ TEST (SpectrumPainting, ATickRepaintsOnlyWhereThePictureChangedAndThatIsEverythi
         for (const auto& area : areas)
             painted += (juce::int64) area.getWidth() * area.getHeight();
 
-        EXPECT_LE (painted * 100, (juce::int64) viewArea.getWidth() * viewArea.getHeight() * c.mostPercentOfView) << c.what;
+        EXPECT_LE ((double) painted * 100.0, (double) viewArea.getWidth() * viewArea.getHeight() * c.mostPercentOfView) << c.what;
 
         // The window as it stood, with only those areas painted, is the new picture whole.
         {
