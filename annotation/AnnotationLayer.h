@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -172,9 +173,9 @@ private:
     bool isDrawing = false;
     std::vector<juce::Point<float>> pendingStroke;
     std::vector<StrokePolyState> polyStates;
-    // The dance's scratch: per stroke point, the levels its polygons span before and after a
-    // step, and whether it moved.
-    std::array<std::vector<juce::Range<float>>, 3> railRanges;   // per rail and point: its levels before and after a step
+    // The dance's scratch: per rail and stroke point, the levels the rail held before and after
+    // a step; per point, whether it moved; per rail, the areas it asks to repaint.
+    std::array<std::vector<juce::Range<float>>, 3> railRanges;
     std::vector<char> danceMoved;
     std::array<RepaintAreas, 3> danceAreas;
     juce::RectangleList<int> danceRepaint;

@@ -22,8 +22,8 @@ public:
     /** Adds a run of changed rows in a strip of columns; strips come left to right, and a strip's
         runs top to bottom. The run joins the area that reaches its strip from the one before and
         meets it, when that adds no more than the run's own size of what did not change; else it
-        starts an area of its own. So a change that wanders up and down across the picture (a spectrum's top) is
-        followed by a few areas, not covered by one. */
+        starts an area of its own. So a change that wanders up and down across the picture (a
+        spectrum's top) is followed by a few areas, not covered by one. */
     void addRun (juce::Rectangle<int> run);
 
     /** Joins areas as described above. */
