@@ -126,7 +126,7 @@ void AnnotationLayer::setToolMode (ToolMode mode)
     mouseInside = false;
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     applyTimerPolicy();
-    repaint();
+    invalidate();
 }
 
 void AnnotationLayer::applySelection (const juce::Uuid& band, const juce::Uuid& stroke, const juce::Uuid& snapshot, const juce::Uuid& measurement)
@@ -143,7 +143,7 @@ void AnnotationLayer::applySelection (const juce::Uuid& band, const juce::Uuid& 
         onSelectionChanged();
 
     applyTimerPolicy();
-    repaint();
+    invalidate();
 }
 
 void AnnotationLayer::selectMeasurement (const juce::Uuid& id)
@@ -187,7 +187,7 @@ void AnnotationLayer::annotationsChanged()
     reconcilePerBandStrokes();
     applyTimerPolicy();
     refreshAccessibleItems();
-    repaint();
+    invalidate();
 }
 
 void AnnotationLayer::timerCallback()
@@ -195,23 +195,109 @@ void AnnotationLayer::timerCallback()
     tick();
 }
 
-void AnnotationLayer::tick()
+bool AnnotationLayer::tick()
 {
     reconcilePerBandStrokes();
 
     // Only what moved is painted again: where the strokes danced, and the crosshair's read-out.
+    // Under the view, the view's comparison of its frames finds where the dance moved.
     danceRepaint.clear();
+    const auto danced = updateStrokePolySmoothing (&danceRepaint);
 
-    if (updateStrokePolySmoothing (&danceRepaint))
+    if (danced && ! documentBelow)
         for (const auto& area : danceRepaint)
             repaint (area);
 
     if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
         repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
+
+    return danced;
+}
+
+//==============================================================================
+void AnnotationLayer::invalidate()
+{
+    picture.wholeStale = true;
+    repaint();
+}
+
+void AnnotationLayer::setDocumentDrawnBelow (bool shouldBe)
+{
+    if (documentBelow == shouldBe)
+        return;
+
+    documentBelow = shouldBe;
+    picture = {};
+    applyTimerPolicy();
+    repaint();
+}
+
+ViewOverlay AnnotationLayer::documentPicture (float scale, int pixelWidth, int pixelHeight)
+{
+    if (! documentBelow || pixelWidth < 1 || pixelHeight < 1 || getWidth() < 1 || getHeight() < 1)
+        return {};
+
+    // What the whole picture depends on besides the dance (whose areas come from the tick) and
+    // the changes the layer is told of (which mark it all stale).
+    juce::uint64 key = 0xcbf29ce484222325ull;
+    const auto mix = [&key] (auto value)
+    {
+        juce::uint64 bits = 0;
+        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
+        key = (key ^ bits) * 0x100000001b3ull;
+    };
+
+    for (const auto v : { scale, range.minFreq, range.maxFreq, range.minDB, range.maxDB })
+        mix (v);
+
+    mix (getWidth());
+    mix (getHeight());
+    mix (model.getRevision());
+    mix (selectedBandId.hash());
+
+    if (picture.image.getWidth() != pixelWidth || picture.image.getHeight() != pixelHeight)
+    {
+        picture.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        picture.wholeStale = true;
+    }
+
+    if (key != picture.key)
+        picture.wholeStale = true;
+
+    picture.key = key;
+
+    if (! picture.wholeStale && picture.stale.isEmpty())
+        return { &picture.image, picture.revision };
+
+    // Drawn again in physical pixels: each stale area is widened to whole pixels, and the
+    // document drawn again there alone.
+    const auto bounds = picture.image.getBounds();
+    juce::RectangleList<int> area;
+
+    if (picture.wholeStale)
+        area.add (bounds);
+    else
+        for (const auto& r : picture.stale)
+            area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection (bounds));
+
+    picture.wholeStale = false;
+    picture.stale.clear();
+
+    painter.paintDocumentInto (picture.image, area, scale, paintState());
+
+    ++picture.revision;
+    return { &picture.image, picture.revision };
 }
 
 void AnnotationLayer::applyTimerPolicy()
 {
+    // Under the view, the view's tick steps the dance.
+    if (documentBelow)
+    {
+        stopTimer();
+        return;
+    }
+
     const auto anyVisibleStroke = std::any_of (model.strokes.begin(), model.strokes.end(), [] (const auto* s) { return s->visible; });
 
     // The read-out follows the live level in Measure, and whenever it compares with a snapshot.
@@ -254,7 +340,7 @@ void AnnotationLayer::reconcilePerBandStrokes()
     }
 
     if (changed)
-        repaint();
+        invalidate();
 }
 
 //==============================================================================
@@ -283,6 +369,22 @@ AnnotationLayer::StrokePolyState& AnnotationLayer::polyStateFor (const FreehandS
 }
 
 bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* changed)
+{
+    const auto moved = stepDance (changed);
+
+    // Under the view, where the dance moved is drawn again into the document's picture.
+    if (moved && documentBelow)
+    {
+        if (changed != nullptr)
+            picture.stale.add (*changed);
+        else
+            picture.wholeStale = true;
+    }
+
+    return moved;
+}
+
+bool AnnotationLayer::stepDance (juce::RectangleList<int>* changed)
 {
     if (! bandDanceDataAt)
     {
@@ -758,7 +860,7 @@ void AnnotationLayer::mouseDown (const juce::MouseEvent& e)
             if (auto* meter = addMeasurementAt (e.position))
                 selectMeasurement (meter->id);
 
-            repaint();
+            invalidate();
             break;
 
         case ToolMode::Pencil:
@@ -767,7 +869,7 @@ void AnnotationLayer::mouseDown (const juce::MouseEvent& e)
             pendingStroke = { e.position };
             crosshairPos = e.position;
             mouseIsDown = mouseInside = true;
-            repaint();
+            invalidate();
             break;
 
         case ToolMode::Select:
@@ -815,7 +917,7 @@ void AnnotationLayer::mouseUp (const juce::MouseEvent&)
             commitPendingStroke();
 
         pendingStroke.clear();
-        repaint();
+        invalidate();
     }
 }
 
@@ -928,7 +1030,7 @@ void AnnotationLayer::clickAtCrosshair()
             clearSelection();
     }
 
-    repaint();
+    invalidate();
 }
 
 bool AnnotationLayer::keyPressed (const juce::KeyPress& key)
@@ -1149,7 +1251,11 @@ void AnnotationLayer::paint (juce::Graphics& g)
 {
     const auto s = paintState();
     paintedCrosshairText = s.crosshairText;
-    painter.paint (g, s);
+
+    if (documentBelow)
+        painter.paintLive (g, s);
+    else
+        painter.paint (g, s);
 
     if (focusFromKeyboard && hasKeyboardFocus (false))
         ToolbarTokens::drawFocusRing (g, getLocalBounds().toFloat());

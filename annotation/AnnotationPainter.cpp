@@ -1,4 +1,5 @@
 #include "annotation/AnnotationPainter.h"
+#include "display/PixelBlend.h"
 
 namespace
 {
@@ -37,6 +38,81 @@ void AnnotationPainter::paint (juce::Graphics& g, const State& stateToShow)
     paintModifications (g);
     paintStrokes (g);
     paintSnapshotStrokes (g);
+    paintPendingStroke (g);
+    paintCrosshair (g);
+}
+
+void AnnotationPainter::paintDocumentInto (juce::Image& picture, const juce::RectangleList<int>& area, float scale,
+                                           const State& stateToShow)
+{
+    for (const auto& r : area)
+        picture.clear (r);
+
+    state = stateToShow;
+
+    if (state.width < 1 || state.height < 1 || area.isEmpty())
+        return;
+
+    {
+        juce::Graphics g (picture);
+        g.reduceClipRegion (area);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintBands (g);
+        paintModifications (g);
+        paintStrokes (g);
+    }
+
+    // The snapshots' strokes lie on top, blended from their own picture by hand, the same to the
+    // bit as JUCE draws a picture at a whole-pixel offset, for a fraction of the time.
+    if (! updateFrozenStrokes (scale) || ! frozenStrokes.image.isValid())
+        return;
+
+    const auto origin = (frozenStrokes.area.getPosition().toFloat() * scale).roundToInt();
+    const juce::Image::BitmapData from (frozenStrokes.image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (picture, juce::Image::BitmapData::readWrite);
+
+    for (const auto& r : area)
+    {
+        const auto part = r.getIntersection (frozenStrokes.image.getBounds() + origin);
+
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            PixelBlend::overRow (reinterpret_cast<const juce::uint32*> (from.getPixelPointer (part.getX() - origin.x, y - origin.y)),
+                                 reinterpret_cast<juce::uint32*> (to.getPixelPointer (part.getX(), y)), part.getWidth());
+    }
+}
+
+bool AnnotationPainter::updateFrozenStrokes (float scale)
+{
+    if (! model.snapshotsVisible || model.snapshots.isEmpty())
+    {
+        frozenStrokes = {};   // the picture's memory goes with the last snapshot shown
+        return false;
+    }
+
+    FrozenStrokesPicture wanted;
+    wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
+    wanted.revision = model.getRevision();
+    wanted.scale = scale;
+    wanted.width = state.width;
+    wanted.height = state.height;
+
+    if (! frozenStrokes.isFor (wanted))
+    {
+        composeFrozenStrokes (wanted);
+        frozenStrokes = std::move (wanted);
+    }
+
+    return true;
+}
+
+void AnnotationPainter::paintLive (juce::Graphics& g, const State& stateToShow)
+{
+    state = stateToShow;
+
+    if (state.width < 1 || state.height < 1)
+        return;
+
+    paintPendingStroke (g);
     paintCrosshair (g);
 }
 
@@ -224,7 +300,10 @@ void AnnotationPainter::paintStrokes (juce::Graphics& g) const
                 paintStrokeLine (g, *stroke, stroke->colour.withAlpha (0.85f));
         }
     }
+}
 
+void AnnotationPainter::paintPendingStroke (juce::Graphics& g) const
+{
     if (state.pendingStroke != nullptr && state.pendingStroke->size() >= 2)
     {
         juce::Path line;
@@ -303,24 +382,8 @@ void AnnotationPainter::paintCapturedStrokes (juce::Graphics& g, const Annotatio
 
 void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
 {
-    if (! model.snapshotsVisible || model.snapshots.isEmpty())
-    {
-        frozenStrokes = {};   // the picture's memory goes with the last snapshot shown
+    if (! updateFrozenStrokes (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor())))
         return;
-    }
-
-    FrozenStrokesPicture wanted;
-    wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
-    wanted.revision = model.getRevision();
-    wanted.scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    wanted.width = state.width;
-    wanted.height = state.height;
-
-    if (! frozenStrokes.isFor (wanted))
-    {
-        composeFrozenStrokes (wanted);
-        frozenStrokes = std::move (wanted);
-    }
 
     if (! frozenStrokes.image.isValid())
         return;
@@ -330,6 +393,7 @@ void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
     // outwards, so it covers all of the tile's pixels at any scale: what is drawn does not change.
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (frozenStrokes.drawnParts);
+    g.setOpacity (1.0f);   // a picture is drawn at the current colour's alpha: not the last shape's
 
     // Undoing the context's scale exactly, at a whole-pixel offset: the picture is copied, not
     // resampled.

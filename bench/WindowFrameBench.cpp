@@ -117,8 +117,7 @@ namespace
             auto* log = new RepaintLog (editor.getLocalBounds());
             editor.setCachedComponentImage (log);
             log->areas.clear();   // setting it asked for everything
-            editor.getSpectrumView().timerCallback();
-            editor.getAnnotationLayer().tick();
+            editor.getSpectrumView().timerCallback();   // the strokes' dance steps with it
             const auto areas = log->areas;
             editor.setCachedComponentImage (nullptr);
             paintAreas (areas);

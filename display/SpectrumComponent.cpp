@@ -107,7 +107,10 @@ void SpectrumComponent::timerCallback()
         onTick();
 
     // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
-    if (advance())
+    const auto moved = advance();
+    const auto overlayMoved = onOverlayTick != nullptr && onOverlayTick();
+
+    if (moved || overlayMoved)
     {
         // The frame is drawn here, ahead of its paint, so that only where it differs from the
         // last is painted again: on the window that is a strip above the bars and the curves.
@@ -123,7 +126,7 @@ void SpectrumComponent::timerCallback()
             repaint();
         }
 
-        if (onMoved)
+        if (moved && onMoved)
             onMoved();
     }
 }

@@ -596,7 +596,10 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
                 juce::Image (juce::Image::ARGB, 1000, 500, true, juce::SoftwareImageType())
             };
             {
+                // The strokes' picture keeps the strength of its snapshots, whatever colour the
+                // shape drawn before it left behind.
                 juce::Graphics g (pictures.first);
+                g.setColour (juce::Colours::black.withAlpha (0.12f));
                 rig.layer.paintEntireComponent (g, true);
             }
             {
@@ -618,6 +621,14 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
         const auto [painted, expected] = paintBoth();
         const auto difference = comparePictures (painted, expected);
         EXPECT_EQ (difference.pixels, 0) << c.what << " (largest step " << difference.largest << ")";
+
+        // Kept as a picture for the view to lay into its frame, they are blended by hand, the
+        // same to the bit.
+        rig.layer.setDocumentDrawnBelow (true);
+        const auto kept = rig.layer.documentPicture (1.0f, 1000, 500);
+        ASSERT_NE (kept.picture, nullptr);
+        EXPECT_EQ (comparePictures (*kept.picture, expected).pixels, 0) << c.what << ", kept as a picture";
+        rig.layer.setDocumentDrawnBelow (false);
 
         // The picture the layer keeps of them is drawn again when the view or the document
         // changes: a zoom, another opacity, a snapshot hidden.
