@@ -267,7 +267,7 @@ ViewOverlay AnnotationLayer::documentPicture (float scale, int pixelWidth, int p
     picture.key = key;
 
     if (! picture.wholeStale && picture.stale.isEmpty())
-        return { &picture.image, picture.revision };
+        return { &picture.image, picture.revision, &picture.drawnParts };
 
     // Drawn again in physical pixels: each stale area is widened to whole pixels, and the
     // document drawn again there alone.
@@ -284,9 +284,67 @@ ViewOverlay AnnotationLayer::documentPicture (float scale, int pixelWidth, int p
     picture.stale.clear();
 
     painter.paintDocumentInto (picture.image, area, scale, paintState());
+    picture.findDrawnTiles (area);
 
     ++picture.revision;
-    return { &picture.image, picture.revision };
+    return { &picture.image, picture.revision, &picture.drawnParts };
+}
+
+void AnnotationLayer::DocumentPicture::findDrawnTiles (const juce::RectangleList<int>& area)
+{
+    const auto columns = (image.getWidth() + tileWidth - 1) / tileWidth;
+    const auto rows = (image.getHeight() + tileHeight - 1) / tileHeight;
+
+    if (tileDrawn.size() != (size_t) (columns * rows))
+        tileDrawn.assign ((size_t) (columns * rows), 1);   // unknown: looked at below if touched, else laid over
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto tileOf = [&] (int column, int row) { return juce::Rectangle<int> (column * tileWidth, row * tileHeight, tileWidth, tileHeight)
+                                                               .getIntersection (image.getBounds()); };
+
+    for (const auto& r : area)
+    {
+        for (int row = r.getY() / tileHeight; row <= (r.getBottom() - 1) / tileHeight && row < rows; ++row)
+        {
+            for (int column = r.getX() / tileWidth; column <= (r.getRight() - 1) / tileWidth && column < columns; ++column)
+            {
+                const auto tile = tileOf (column, row);
+                juce::uint32 any = 0;
+
+                for (int y = tile.getY(); y < tile.getBottom(); ++y)
+                {
+                    const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getPixelPointer (tile.getX(), y));
+
+                    for (int x = 0; x < tile.getWidth(); ++x)
+                        any |= line[x];
+                }
+
+                tileDrawn[(size_t) (row * columns + column)] = any != 0 ? 1 : 0;
+            }
+        }
+    }
+
+    // Each row of tiles as runs of drawn ones; the runs never overlap.
+    drawnParts.clear();
+
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int column = 0; column < columns;)
+        {
+            if (tileDrawn[(size_t) (row * columns + column)] == 0)
+            {
+                ++column;
+                continue;
+            }
+
+            const auto start = column;
+
+            while (column < columns && tileDrawn[(size_t) (row * columns + column)] != 0)
+                ++column;
+
+            drawnParts.addWithoutMerging (tileOf (start, row).getUnion (tileOf (column - 1, row)));
+        }
+    }
 }
 
 void AnnotationLayer::applyTimerPolicy()

@@ -210,6 +210,14 @@ private:
         juce::uint64 key = 0, revision = 0;
         juce::RectangleList<int> stale;    // where the dance moved since it was drawn (logical pixels)
         bool wholeStale = true;
+
+        // Which tiles hold anything, and those tiles as rows of runs: the view lays only them over.
+        static constexpr int tileWidth = 64, tileHeight = 8;
+        std::vector<char> tileDrawn;
+        juce::RectangleList<int> drawnParts;
+
+        /** Looks again at the tiles `area` (pixels) touches, and brings `drawnParts` up to date. */
+        void findDrawnTiles (const juce::RectangleList<int>& area);
     };
 
     DocumentPicture picture;

@@ -1,5 +1,8 @@
 #include "annotation/AnnotationPainter.h"
+#include "display/PathFill.h"
 #include "display/PixelBlend.h"
+
+#include <cstring>
 
 namespace
 {
@@ -45,8 +48,17 @@ void AnnotationPainter::paint (juce::Graphics& g, const State& stateToShow)
 void AnnotationPainter::paintDocumentInto (juce::Image& picture, const juce::RectangleList<int>& area, float scale,
                                            const State& stateToShow)
 {
-    for (const auto& r : area)
-        picture.clear (r);
+    {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+
+        for (const auto& whole : area)
+        {
+            const auto r = whole.getIntersection (picture.getBounds());
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                std::memset (pixels.getPixelPointer (r.getX(), y), 0, (size_t) r.getWidth() * (size_t) pixels.pixelStride);
+        }
+    }
 
     state = stateToShow;
 
@@ -54,12 +66,15 @@ void AnnotationPainter::paintDocumentInto (juce::Image& picture, const juce::Rec
         return;
 
     {
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+        polygonTarget = { &pixels, &area, scale };
         juce::Graphics g (picture);
         g.reduceClipRegion (area);
         g.addTransform (juce::AffineTransform::scale (scale));
         paintBands (g);
         paintModifications (g);
         paintStrokes (g);
+        polygonTarget = {};
     }
 
     // The snapshots' strokes lie on top, blended from their own picture by hand, the same to the
@@ -256,6 +271,16 @@ void AnnotationPainter::paintStrokePoly (juce::Graphics& g, const FreehandStroke
         polygon.lineTo (xOfFrequency (stroke.points[i].first), y (juce::jmin (a[i], b[i])));
 
     polygon.closeSubPath();
+
+    // Into the document's picture, the polygons (large, translucent, drawn again wherever the
+    // dance moves) are filled by hand, as JUCE fills them.
+    if (polygonTarget.pixels != nullptr)
+    {
+        PathFill::fill (*polygonTarget.pixels, *polygonTarget.area, polygon,
+                        juce::AffineTransform::scale (polygonTarget.scale), stroke.colour.withAlpha (alpha));
+        return;
+    }
+
     g.setColour (stroke.colour.withAlpha (alpha));
     g.fillPath (polygon);
 }

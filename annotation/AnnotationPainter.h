@@ -96,9 +96,18 @@ private:
     /** The tiles of the picture holding any pixel that is not clear, in the layer's pixels. */
     static void findDrawnParts (FrozenStrokesPicture&);
 
+    /** While the document is drawn into a picture: its pixels, the area drawn again and the scale. */
+    struct PolygonTarget
+    {
+        const juce::Image::BitmapData* pixels = nullptr;
+        const juce::RectangleList<int>* area = nullptr;
+        float scale = 1.0f;
+    };
+
     const AnnotationModel& model;
     const ViewportRange& range;
     State state;
+    PolygonTarget polygonTarget;
     FrozenStrokesPicture frozenStrokes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationPainter)

@@ -800,10 +800,20 @@ void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleL
     {
         const juce::Image::BitmapData over (*overlay.picture, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData to (frame, juce::Image::BitmapData::readWrite);
+        const auto layOver = [&] (juce::Rectangle<int> part)
+        {
+            part = part.getIntersection (frame.getBounds());
 
-        for (int y = 0; y < to.height; ++y)
-            PixelBlend::overRow (reinterpret_cast<const juce::uint32*> (over.getLinePointer (y)),
-                                 reinterpret_cast<juce::uint32*> (to.getLinePointer (y)), to.width);
+            for (int y = part.getY(); y < part.getBottom(); ++y)
+                PixelBlend::overRow (reinterpret_cast<const juce::uint32*> (over.getPixelPointer (part.getX(), y)),
+                                     reinterpret_cast<juce::uint32*> (to.getPixelPointer (part.getX(), y)), part.getWidth());
+        };
+
+        if (overlay.drawnParts != nullptr)
+            for (const auto& part : *overlay.drawnParts)
+                layOver (part);
+        else
+            layOver (frame.getBounds());
     }
 
     if (windowBackground.isValid())

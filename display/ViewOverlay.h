@@ -11,6 +11,7 @@ struct ViewOverlay
 {
     const juce::Image* picture = nullptr;
     juce::uint64 revision = 0;
+    const juce::RectangleList<int>* drawnParts = nullptr;   // where it holds anything; clear elsewhere
 
     /** Brings the picture up to date for a frame of this scale and size, and returns it. */
     using Source = std::function<ViewOverlay (float scale, int pixelWidth, int pixelHeight)>;
