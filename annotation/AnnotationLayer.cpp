@@ -126,7 +126,7 @@ void AnnotationLayer::setToolMode (ToolMode mode)
     mouseInside = false;
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     applyTimerPolicy();
-    invalidate();
+    repaint();
 }
 
 void AnnotationLayer::applySelection (const juce::Uuid& band, const juce::Uuid& stroke, const juce::Uuid& snapshot, const juce::Uuid& measurement)
@@ -143,7 +143,7 @@ void AnnotationLayer::applySelection (const juce::Uuid& band, const juce::Uuid& 
         onSelectionChanged();
 
     applyTimerPolicy();
-    invalidate();
+    repaint();
 }
 
 void AnnotationLayer::selectMeasurement (const juce::Uuid& id)
@@ -187,7 +187,7 @@ void AnnotationLayer::annotationsChanged()
     reconcilePerBandStrokes();
     applyTimerPolicy();
     refreshAccessibleItems();
-    invalidate();
+    repaint();
 }
 
 void AnnotationLayer::timerCallback()
@@ -195,167 +195,23 @@ void AnnotationLayer::timerCallback()
     tick();
 }
 
-bool AnnotationLayer::tick()
+void AnnotationLayer::tick()
 {
     reconcilePerBandStrokes();
 
     // Only what moved is painted again: where the strokes danced, and the crosshair's read-out.
-    // Under the view, the view's comparison of its frames finds where the dance moved.
     danceRepaint.clear();
-    const auto danced = updateStrokePolySmoothing (&danceRepaint);
 
-    if (danced && ! documentBelow)
+    if (updateStrokePolySmoothing (&danceRepaint))
         for (const auto& area : danceRepaint)
             repaint (area);
 
     if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
         repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
-
-    return danced;
-}
-
-//==============================================================================
-void AnnotationLayer::invalidate()
-{
-    picture.wholeStale = true;
-    repaint();
-}
-
-void AnnotationLayer::setDocumentDrawnBelow (bool shouldBe)
-{
-    if (documentBelow == shouldBe)
-        return;
-
-    documentBelow = shouldBe;
-    picture = {};
-    applyTimerPolicy();
-    repaint();
-}
-
-ViewOverlay AnnotationLayer::documentPicture (float scale, int pixelWidth, int pixelHeight)
-{
-    if (! documentBelow || pixelWidth < 1 || pixelHeight < 1 || getWidth() < 1 || getHeight() < 1)
-        return {};
-
-    // What the whole picture depends on besides the dance (whose areas come from the tick) and
-    // the changes the layer is told of (which mark it all stale).
-    juce::uint64 key = 0xcbf29ce484222325ull;
-    const auto mix = [&key] (auto value)
-    {
-        juce::uint64 bits = 0;
-        std::memcpy (&bits, &value, juce::jmin (sizeof (value), sizeof (bits)));
-        key = (key ^ bits) * 0x100000001b3ull;
-    };
-
-    for (const auto v : { scale, range.minFreq, range.maxFreq, range.minDB, range.maxDB })
-        mix (v);
-
-    mix (getWidth());
-    mix (getHeight());
-    mix (model.getRevision());
-    mix (selectedBandId.hash());
-
-    if (picture.image.getWidth() != pixelWidth || picture.image.getHeight() != pixelHeight)
-    {
-        picture.image = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        picture.wholeStale = true;
-    }
-
-    if (key != picture.key)
-        picture.wholeStale = true;
-
-    picture.key = key;
-
-    if (! picture.wholeStale && picture.stale.isEmpty())
-        return { &picture.image, picture.revision, &picture.drawnParts };
-
-    // Drawn again in physical pixels: each stale area is widened to whole pixels, and the
-    // document drawn again there alone.
-    const auto bounds = picture.image.getBounds();
-    juce::RectangleList<int> area;
-
-    if (picture.wholeStale)
-        area.add (bounds);
-    else
-        for (const auto& r : picture.stale)
-            area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection (bounds));
-
-    picture.wholeStale = false;
-    picture.stale.clear();
-
-    painter.paintDocumentInto (picture.image, area, scale, paintState());
-    picture.findDrawnTiles (area);
-
-    ++picture.revision;
-    return { &picture.image, picture.revision, &picture.drawnParts };
-}
-
-void AnnotationLayer::DocumentPicture::findDrawnTiles (const juce::RectangleList<int>& area)
-{
-    const auto columns = (image.getWidth() + tileWidth - 1) / tileWidth;
-    const auto rows = (image.getHeight() + tileHeight - 1) / tileHeight;
-
-    if (tileDrawn.size() != (size_t) (columns * rows))
-        tileDrawn.assign ((size_t) (columns * rows), 1);   // unknown: looked at below if touched, else laid over
-
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    const auto tileOf = [&] (int column, int row) { return juce::Rectangle<int> (column * tileWidth, row * tileHeight, tileWidth, tileHeight)
-                                                               .getIntersection (image.getBounds()); };
-
-    for (const auto& r : area)
-    {
-        for (int row = r.getY() / tileHeight; row <= (r.getBottom() - 1) / tileHeight && row < rows; ++row)
-        {
-            for (int column = r.getX() / tileWidth; column <= (r.getRight() - 1) / tileWidth && column < columns; ++column)
-            {
-                const auto tile = tileOf (column, row);
-                juce::uint32 any = 0;
-
-                for (int y = tile.getY(); y < tile.getBottom(); ++y)
-                {
-                    const auto* line = reinterpret_cast<const juce::uint32*> (pixels.getPixelPointer (tile.getX(), y));
-
-                    for (int x = 0; x < tile.getWidth(); ++x)
-                        any |= line[x];
-                }
-
-                tileDrawn[(size_t) (row * columns + column)] = any != 0 ? 1 : 0;
-            }
-        }
-    }
-
-    // Each row of tiles as runs of drawn ones; the runs never overlap.
-    drawnParts.clear();
-
-    for (int row = 0; row < rows; ++row)
-    {
-        for (int column = 0; column < columns;)
-        {
-            if (tileDrawn[(size_t) (row * columns + column)] == 0)
-            {
-                ++column;
-                continue;
-            }
-
-            const auto start = column;
-
-            while (column < columns && tileDrawn[(size_t) (row * columns + column)] != 0)
-                ++column;
-
-            drawnParts.addWithoutMerging (tileOf (start, row).getUnion (tileOf (column - 1, row)));
-        }
-    }
 }
 
 void AnnotationLayer::applyTimerPolicy()
 {
-    // Under the view, the view's tick steps the dance.
-    if (documentBelow)
-    {
-        stopTimer();
-        return;
-    }
-
     const auto anyVisibleStroke = std::any_of (model.strokes.begin(), model.strokes.end(), [] (const auto* s) { return s->visible; });
 
     // The read-out follows the live level in Measure, and whenever it compares with a snapshot.
@@ -398,7 +254,7 @@ void AnnotationLayer::reconcilePerBandStrokes()
     }
 
     if (changed)
-        invalidate();
+        repaint();
 }
 
 //==============================================================================
@@ -427,22 +283,6 @@ AnnotationLayer::StrokePolyState& AnnotationLayer::polyStateFor (const FreehandS
 }
 
 bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* changed)
-{
-    const auto moved = stepDance (changed);
-
-    // Under the view, where the dance moved is drawn again into the document's picture.
-    if (moved && documentBelow)
-    {
-        if (changed != nullptr)
-            picture.stale.add (*changed);
-        else
-            picture.wholeStale = true;
-    }
-
-    return moved;
-}
-
-bool AnnotationLayer::stepDance (juce::RectangleList<int>* changed)
 {
     if (! bandDanceDataAt)
     {
@@ -918,7 +758,7 @@ void AnnotationLayer::mouseDown (const juce::MouseEvent& e)
             if (auto* meter = addMeasurementAt (e.position))
                 selectMeasurement (meter->id);
 
-            invalidate();
+            repaint();
             break;
 
         case ToolMode::Pencil:
@@ -927,7 +767,7 @@ void AnnotationLayer::mouseDown (const juce::MouseEvent& e)
             pendingStroke = { e.position };
             crosshairPos = e.position;
             mouseIsDown = mouseInside = true;
-            invalidate();
+            repaint();
             break;
 
         case ToolMode::Select:
@@ -975,7 +815,7 @@ void AnnotationLayer::mouseUp (const juce::MouseEvent&)
             commitPendingStroke();
 
         pendingStroke.clear();
-        invalidate();
+        repaint();
     }
 }
 
@@ -1088,7 +928,7 @@ void AnnotationLayer::clickAtCrosshair()
             clearSelection();
     }
 
-    invalidate();
+    repaint();
 }
 
 bool AnnotationLayer::keyPressed (const juce::KeyPress& key)
@@ -1309,11 +1149,7 @@ void AnnotationLayer::paint (juce::Graphics& g)
 {
     const auto s = paintState();
     paintedCrosshairText = s.crosshairText;
-
-    if (documentBelow)
-        painter.paintLive (g, s);
-    else
-        painter.paint (g, s);
+    painter.paint (g, s);
 
     if (focusFromKeyboard && hasKeyboardFocus (false))
         ToolbarTokens::drawFocusRing (g, getLocalBounds().toFloat());

@@ -8,7 +8,6 @@
 #include "annotation/AnnotationPainter.h"
 #include "controls/AccessibleItems.h"
 #include "display/RepaintAreas.h"
-#include "display/ViewOverlay.h"
 #include "annotation/ToolMode.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
@@ -69,17 +68,8 @@ public:
         added to it: what a repaint has to cover. */
     bool updateStrokePolySmoothing (juce::RectangleList<int>* changed = nullptr);
     /** One tick of the layer's timer: the dance steps, and where it moved (and the crosshair's
-        read-out, when its text changed) is repainted. True when the dance moved. */
-    bool tick();
-
-    /** Whether the layer keeps what follows the document (the bands, the strokes and their dance,
-        the snapshots' strokes) in a picture for the view below to lay into its own frame
-        (`documentPicture`), and paints only what follows the pointer itself. Then the view's
-        tick steps the dance (`tick`, with no timer of the layer's own), and its comparison of
-        frames repaints where the dance moved. */
-    void setDocumentDrawnBelow (bool shouldBe);
-    /** The document's picture for a frame of this scale and size, drawn again where it went stale. */
-    ViewOverlay documentPicture (float scale, int pixelWidth, int pixelHeight);
+        read-out, when its text changed) is repainted. */
+    void tick();
     static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
@@ -156,11 +146,7 @@ private:
     };
 
     void annotationsChanged() override;
-    void viewportRangeChanged() override   { invalidate(); }
-    /** The document's picture drawn again whole, and the layer repainted. */
-    void invalidate();
-    /** The dance's step itself (see `updateStrokePolySmoothing`). */
-    bool stepDance (juce::RectangleList<int>* changed);
+    void viewportRangeChanged() override   { repaint(); }
     void timerCallback() override;
 
     void applyTimerPolicy();
@@ -201,26 +187,6 @@ private:
     bool keyboardCrosshair = false;
     bool focusFromKeyboard = false;   // the ring shows for focus that came by keyboard, not by a click
     AccessibleItems accessibleItems { *this };
-
-    bool documentBelow = false;
-
-    struct DocumentPicture
-    {
-        juce::Image image;                 // premultiplied, the view's frame's pixels
-        juce::uint64 key = 0, revision = 0;
-        juce::RectangleList<int> stale;    // where the dance moved since it was drawn (logical pixels)
-        bool wholeStale = true;
-
-        // Which tiles hold anything, and those tiles as rows of runs: the view lays only them over.
-        static constexpr int tileWidth = 64, tileHeight = 8;
-        std::vector<char> tileDrawn;
-        juce::RectangleList<int> drawnParts;
-
-        /** Looks again at the tiles `area` (pixels) touches, and brings `drawnParts` up to date. */
-        void findDrawnTiles (const juce::RectangleList<int>& area);
-    };
-
-    DocumentPicture picture;
 
     mutable AnnotationPainter painter { model, range };
 

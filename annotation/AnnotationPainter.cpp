@@ -1,8 +1,4 @@
 #include "annotation/AnnotationPainter.h"
-#include "display/PathFill.h"
-#include "display/PixelBlend.h"
-
-#include <cstring>
 
 namespace
 {
@@ -41,93 +37,6 @@ void AnnotationPainter::paint (juce::Graphics& g, const State& stateToShow)
     paintModifications (g);
     paintStrokes (g);
     paintSnapshotStrokes (g);
-    paintPendingStroke (g);
-    paintCrosshair (g);
-}
-
-void AnnotationPainter::paintDocumentInto (juce::Image& picture, const juce::RectangleList<int>& area, float scale,
-                                           const State& stateToShow)
-{
-    {
-        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
-
-        for (const auto& whole : area)
-        {
-            const auto r = whole.getIntersection (picture.getBounds());
-
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                std::memset (pixels.getPixelPointer (r.getX(), y), 0, (size_t) r.getWidth() * (size_t) pixels.pixelStride);
-        }
-    }
-
-    state = stateToShow;
-
-    if (state.width < 1 || state.height < 1 || area.isEmpty())
-        return;
-
-    {
-        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
-        polygonTarget = { &pixels, &area, scale };
-        juce::Graphics g (picture);
-        g.reduceClipRegion (area);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        paintBands (g);
-        paintModifications (g);
-        paintStrokes (g);
-        polygonTarget = {};
-    }
-
-    // The snapshots' strokes lie on top, blended from their own picture by hand, the same to the
-    // bit as JUCE draws a picture at a whole-pixel offset, for a fraction of the time.
-    if (! updateFrozenStrokes (scale) || ! frozenStrokes.image.isValid())
-        return;
-
-    const auto origin = (frozenStrokes.area.getPosition().toFloat() * scale).roundToInt();
-    const juce::Image::BitmapData from (frozenStrokes.image, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (picture, juce::Image::BitmapData::readWrite);
-
-    for (const auto& r : area)
-    {
-        const auto part = r.getIntersection (frozenStrokes.image.getBounds() + origin);
-
-        for (int y = part.getY(); y < part.getBottom(); ++y)
-            PixelBlend::overRow (reinterpret_cast<const juce::uint32*> (from.getPixelPointer (part.getX() - origin.x, y - origin.y)),
-                                 reinterpret_cast<juce::uint32*> (to.getPixelPointer (part.getX(), y)), part.getWidth());
-    }
-}
-
-bool AnnotationPainter::updateFrozenStrokes (float scale)
-{
-    if (! model.snapshotsVisible || model.snapshots.isEmpty())
-    {
-        frozenStrokes = {};   // the picture's memory goes with the last snapshot shown
-        return false;
-    }
-
-    FrozenStrokesPicture wanted;
-    wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
-    wanted.revision = model.getRevision();
-    wanted.scale = scale;
-    wanted.width = state.width;
-    wanted.height = state.height;
-
-    if (! frozenStrokes.isFor (wanted))
-    {
-        composeFrozenStrokes (wanted);
-        frozenStrokes = std::move (wanted);
-    }
-
-    return true;
-}
-
-void AnnotationPainter::paintLive (juce::Graphics& g, const State& stateToShow)
-{
-    state = stateToShow;
-
-    if (state.width < 1 || state.height < 1)
-        return;
-
-    paintPendingStroke (g);
     paintCrosshair (g);
 }
 
@@ -271,16 +180,6 @@ void AnnotationPainter::paintStrokePoly (juce::Graphics& g, const FreehandStroke
         polygon.lineTo (xOfFrequency (stroke.points[i].first), y (juce::jmin (a[i], b[i])));
 
     polygon.closeSubPath();
-
-    // Into the document's picture, the polygons (large, translucent, drawn again wherever the
-    // dance moves) are filled by hand, as JUCE fills them.
-    if (polygonTarget.pixels != nullptr)
-    {
-        PathFill::fill (*polygonTarget.pixels, *polygonTarget.area, polygon,
-                        juce::AffineTransform::scale (polygonTarget.scale), stroke.colour.withAlpha (alpha));
-        return;
-    }
-
     g.setColour (stroke.colour.withAlpha (alpha));
     g.fillPath (polygon);
 }
@@ -325,10 +224,7 @@ void AnnotationPainter::paintStrokes (juce::Graphics& g) const
                 paintStrokeLine (g, *stroke, stroke->colour.withAlpha (0.85f));
         }
     }
-}
 
-void AnnotationPainter::paintPendingStroke (juce::Graphics& g) const
-{
     if (state.pendingStroke != nullptr && state.pendingStroke->size() >= 2)
     {
         juce::Path line;
@@ -407,8 +303,24 @@ void AnnotationPainter::paintCapturedStrokes (juce::Graphics& g, const Annotatio
 
 void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
 {
-    if (! updateFrozenStrokes (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor())))
+    if (! model.snapshotsVisible || model.snapshots.isEmpty())
+    {
+        frozenStrokes = {};   // the picture's memory goes with the last snapshot shown
         return;
+    }
+
+    FrozenStrokesPicture wanted;
+    wanted.viewport = { range.minFreq, range.maxFreq, range.minDB, range.maxDB };
+    wanted.revision = model.getRevision();
+    wanted.scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    wanted.width = state.width;
+    wanted.height = state.height;
+
+    if (! frozenStrokes.isFor (wanted))
+    {
+        composeFrozenStrokes (wanted);
+        frozenStrokes = std::move (wanted);
+    }
 
     if (! frozenStrokes.image.isValid())
         return;

@@ -37,13 +37,6 @@ public:
     AnnotationPainter (const AnnotationModel&, const ViewportRange&);
 
     void paint (juce::Graphics&, const State&);
-    /** The two parts of `paint`. What follows the document and the dance (the bands, the
-        modifications, the strokes, the snapshots' strokes), drawn again into `picture`
-        (premultiplied, `scale` pixels per logical one) within `area` (its pixels), which is
-        cleared first: nothing outside it changes. And what follows the pointer (the stroke being
-        drawn, the crosshair), painted over it. */
-    void paintDocumentInto (juce::Image& picture, const juce::RectangleList<int>& area, float scale, const State&);
-    void paintLive (juce::Graphics&, const State&);
 
     /** Where a snapshot's visible captured strokes draw, in whole pixels within a layer of
         width x height; empty when there is nothing to draw. */
@@ -61,7 +54,6 @@ private:
     void paintModifications (juce::Graphics&) const;
     void paintStrokes (juce::Graphics&) const;
     void paintSnapshotStrokes (juce::Graphics&);
-    void paintPendingStroke (juce::Graphics&) const;
     void paintCrosshair (juce::Graphics&) const;
     juce::Rectangle<int> crosshairBoxFor (const juce::String& text) const;
     void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
@@ -90,24 +82,13 @@ private:
         }
     };
 
-    /** Brings the frozen strokes' picture up to date for this scale; false when no snapshot is shown. */
-    bool updateFrozenStrokes (float scale);
     void composeFrozenStrokes (FrozenStrokesPicture&) const;
     /** The tiles of the picture holding any pixel that is not clear, in the layer's pixels. */
     static void findDrawnParts (FrozenStrokesPicture&);
 
-    /** While the document is drawn into a picture: its pixels, the area drawn again and the scale. */
-    struct PolygonTarget
-    {
-        const juce::Image::BitmapData* pixels = nullptr;
-        const juce::RectangleList<int>* area = nullptr;
-        float scale = 1.0f;
-    };
-
     const AnnotationModel& model;
     const ViewportRange& range;
     State state;
-    PolygonTarget polygonTarget;
     FrozenStrokesPicture frozenStrokes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationPainter)

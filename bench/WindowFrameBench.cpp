@@ -117,7 +117,8 @@ namespace
             auto* log = new RepaintLog (editor.getLocalBounds());
             editor.setCachedComponentImage (log);
             log->areas.clear();   // setting it asked for everything
-            editor.getSpectrumView().timerCallback();   // the strokes' dance steps with it
+            editor.getSpectrumView().timerCallback();
+            editor.getAnnotationLayer().tick();
             const auto areas = log->areas;
             editor.setCachedComponentImage (nullptr);
             paintAreas (areas);

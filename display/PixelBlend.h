@@ -36,15 +36,6 @@ namespace PixelBlend
        #endif
     }
 
-    /** One premultiplied ARGB pixel laid over another, as `PixelARGB::blend` does it. */
-    inline juce::uint32 over (juce::uint32 s, juce::uint32 d) noexcept
-    {
-        const auto remaining = 0x100u - (s >> 24);
-        const auto rb = (s & 0x00ff00ffu) + ((((d & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-        const auto ag = ((s >> 8) & 0x00ff00ffu) + (((((d >> 8) & 0x00ff00ffu) * remaining) >> 8) & 0x00ff00ffu);
-        return juce::clampPixelComponents (rb) | (juce::clampPixelComponents (ag) << 8);
-    }
-
    #if QUILLVIEW_AVX2_PIXELS
     /** Both 16-bit halves of each lane set to the lane's low half. */
     __attribute__ ((target ("avx2"), always_inline))
@@ -108,41 +99,5 @@ namespace PixelBlend
 
         __m256i rb, ag, remaining;
     };
-
-    __attribute__ ((target ("avx2")))
-    inline void overRowAvx2 (const juce::uint32* src, juce::uint32* dst, int width) noexcept
-    {
-        int x = 0;
-
-        for (; x + 8 <= width; x += 8)
-        {
-            const auto source = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + x));
-
-            if (_mm256_testz_si256 (source, source))
-                continue;
-
-            auto* d = reinterpret_cast<__m256i*> (dst + x);
-            _mm256_storeu_si256 (d, Source (source).over (_mm256_loadu_si256 (d)));
-        }
-
-        for (; x < width; ++x)
-            if (src[x] != 0)
-                dst[x] = over (src[x], dst[x]);
-    }
    #endif
-
-    /** A row of premultiplied ARGB pixels laid over another, to the bit as `PixelARGB::blend`.
-        Clear source pixels leave the destination as it is, and a block of eight clear ones is
-        passed over with one test. */
-    inline void overRow (const juce::uint32* src, juce::uint32* dst, int width) noexcept
-    {
-       #if QUILLVIEW_AVX2_PIXELS
-        if (useAvx2())
-            return overRowAvx2 (src, dst, width);
-       #endif
-
-        for (int x = 0; x < width; ++x)
-            if (src[x] != 0)
-                dst[x] = over (src[x], dst[x]);
-    }
 }

@@ -107,10 +107,7 @@ void SpectrumComponent::timerCallback()
         onTick();
 
     // A tick that changes nothing drawn (a settled silence, hold) paints nothing.
-    const auto moved = advance();
-    const auto overlayMoved = onOverlayTick != nullptr && onOverlayTick();
-
-    if (moved || overlayMoved)
+    if (advance())
     {
         // The frame is drawn here, ahead of its paint, so that only where it differs from the
         // last is painted again: on the window that is a strip above the bars and the curves.
@@ -126,7 +123,7 @@ void SpectrumComponent::timerCallback()
             repaint();
         }
 
-        if (moved && onMoved)
+        if (onMoved)
             onMoved();
     }
 }

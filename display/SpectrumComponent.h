@@ -68,12 +68,6 @@ public:
     /** Called after a tick that changed what the view draws; a still picture calls it no more. */
     std::function<void()> onMoved;
 
-    /** A picture drawn inside the view's frame, over everything else it draws (see ViewOverlay),
-        and its step each tick after the analysis's, true when its pixels changed: then the new
-        frame is compared with the last, and the window repainted where either moved. */
-    void setOverlay (ViewOverlay::Source source)  { painter.setOverlay (std::move (source)); }
-    std::function<bool()> onOverlayTick;
-
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;
     void timerCallback() override;

@@ -1,6 +1,5 @@
 #include "display/SpectrumPainter.h"
 #include "display/SpectrumComponent.h"
-#include "display/PixelBlend.h"
 #include "plugin/FastDecibels.h"
 
 #include <cstring>
@@ -672,8 +671,6 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
 
     mix (backdropKeyFor (scale, w, h));
     mix (stage.getRevision());
-    mix (overlay.picture);
-    mix (overlay.revision);
 
     for (const auto v : { w, h, scale, viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB })
         mix (v);
@@ -731,7 +728,6 @@ void SpectrumPainter::paint (juce::Graphics& g, float w, float h, juce::Rectangl
 
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     lastPaintScale = scale;
-    updateOverlay (scale, w, h);
 
     if (! windowBackground.isValid())
     {
@@ -763,15 +759,8 @@ bool SpectrumPainter::drawAhead (float w, float h, juce::RectangleList<int>& cha
     if (w <= 0.0f || h <= 0.0f || lastPaintScale <= 0.0f || ! windowBackground.isValid())
         return false;
 
-    updateOverlay (lastPaintScale, w, h);
     drawFrame (lastPaintScale, w, h, &changed, frameKey (lastPaintScale, w, h));
     return true;
-}
-
-void SpectrumPainter::updateOverlay (float scale, float w, float h)
-{
-    overlay = overlaySource ? overlaySource (scale, juce::roundToInt (w * scale), juce::roundToInt (h * scale))
-                            : ViewOverlay {};
 }
 
 void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key)
@@ -793,28 +782,6 @@ void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleL
     }
 
     paintLive (scale, w, h);
-
-    // The annotations lie over all of it, in a picture of their own the layer keeps: laid over
-    // here, the window copies one opaque picture, and only where either changed.
-    if (overlay.picture != nullptr && overlay.picture->getBounds() == frame.getBounds())
-    {
-        const juce::Image::BitmapData over (*overlay.picture, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::readWrite);
-        const auto layOver = [&] (juce::Rectangle<int> part)
-        {
-            part = part.getIntersection (frame.getBounds());
-
-            for (int y = part.getY(); y < part.getBottom(); ++y)
-                PixelBlend::overRow (reinterpret_cast<const juce::uint32*> (over.getPixelPointer (part.getX(), y)),
-                                     reinterpret_cast<juce::uint32*> (to.getPixelPointer (part.getX(), y)), part.getWidth());
-        };
-
-        if (overlay.drawnParts != nullptr)
-            for (const auto& part : *overlay.drawnParts)
-                layOver (part);
-        else
-            layOver (frame.getBounds());
-    }
 
     if (windowBackground.isValid())
     {

@@ -7,7 +7,6 @@
 #include "display/RepaintAreas.h"
 #include "display/SnapshotLayer.h"
 #include "display/SolidRectFill.h"
-#include "display/ViewOverlay.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumDisplayMode.h"
@@ -48,9 +47,6 @@ public:
     bool setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt);
 
     void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { snapshotLayer.setHelperEnabled (shouldUseHelper); }
-
-    /** A picture laid over everything the view draws, inside its frame (the annotations'). */
-    void setOverlay (ViewOverlay::Source source)  { overlaySource = std::move (source); }
 
     void paintMeasurementMeter (juce::Graphics&, float width, float height, float freq,
                                 float level, float drMax, float drMin, bool showLabel) const;
@@ -119,8 +115,6 @@ private:
         repacked into `shown` (whose key becomes `key`); with `changed`, the areas where `shown`
         differs from before are added to it. */
     void drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key);
-    /** Brings the overlay up to date for frames of this scale and size. */
-    void updateOverlay (float scale, float w, float h);
     /** `frame` repacked as RGB into `shown`, noting with `changed` where the pixels differ. */
     void repackComparing (float scale, juce::RectangleList<int>* changed);
     /** Everything a frame depends on (the analysis through its revision), for the key of a frame
@@ -174,8 +168,6 @@ private:
     // none.
     juce::uint64 shownKey = 0;
     float lastPaintScale = 0.0f;
-    ViewOverlay::Source overlaySource;
-    ViewOverlay overlay;               // as last brought up to date
     std::vector<juce::uint8> packedRow;
     std::vector<int> changedTop, changedBottom;    // per strip of pixel columns: its open run
     std::vector<juce::Rectangle<int>> closedRuns;

@@ -68,15 +68,6 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     // The host's changes made on its audio thread are taken up once per tick of the view.
     spectrum.onTick = [this] { processor.dispatchPendingParameterChanges(); };
 
-    // The annotations' document is laid into the spectrum's frame, and its dance steps with the
-    // spectrum's tick: the window then copies one opaque picture where either moved.
-    annotationLayer.setDocumentDrawnBelow (true);
-    spectrum.setOverlay ([this] (float scale, int pixelWidth, int pixelHeight)
-    {
-        return annotationLayer.documentPicture (scale, pixelWidth, pixelHeight);
-    });
-    spectrum.onOverlayTick = [this] { return annotationLayer.tick(); };
-
     // What the display reads out to assistive technology follows the spectrum while it moves,
     // about four times a second; a still picture costs nothing here.
     spectrum.onMoved = [this]

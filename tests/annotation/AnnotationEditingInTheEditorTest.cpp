@@ -209,9 +209,6 @@ TEST (AnnotationEditingInTheEditor, PicturesOfTheAnnotationLayer)
 
         return false;
     };
-    // In the window the layer's document is drawn into the spectrum's frame; here the layer
-    // paints all of it itself, to be seen apart from the spectrum.
-    layer.setDocumentDrawnBelow (false);
     const auto layerPicture = [&layer] { return layer.createComponentSnapshot (layer.getLocalBounds(), true, 1.0f); };
 
     const auto everything = layerPicture();

@@ -622,14 +622,6 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
         const auto difference = comparePictures (painted, expected);
         EXPECT_EQ (difference.pixels, 0) << c.what << " (largest step " << difference.largest << ")";
 
-        // Kept as a picture for the view to lay into its frame, they are blended by hand, the
-        // same to the bit.
-        rig.layer.setDocumentDrawnBelow (true);
-        const auto kept = rig.layer.documentPicture (1.0f, 1000, 500);
-        ASSERT_NE (kept.picture, nullptr);
-        EXPECT_EQ (comparePictures (*kept.picture, expected).pixels, 0) << c.what << ", kept as a picture";
-        rig.layer.setDocumentDrawnBelow (false);
-
         // The picture the layer keeps of them is drawn again when the view or the document
         // changes: a zoom, another opacity, a snapshot hidden.
         rig.range.setFrequencyRange (40.0f, 8000.0f);

@@ -75,31 +75,7 @@ namespace
         return juce::String (p.scene) + "-" + juce::String (p.width) + "x" + juce::String (p.height) + "@" + juce::String ((int) p.scale);
     }
 
-    /** Where the annotations' document draws in the picture `editor` gives at `scale`: the pixels
-        its picture (which the view lays into its frame) covers at all, and their neighbours. */
-    juce::Image documentPixels (QuillviewEditor& editor, float scale)
-    {
-        auto& layer = editor.getAnnotationLayer();
-        const auto overlay = layer.documentPicture (scale, juce::roundToInt ((float) layer.getWidth() * scale),
-                                                    juce::roundToInt ((float) layer.getHeight() * scale));
-        const auto origin = (layer.getPosition().toFloat() * scale).roundToInt();
-        juce::Image mask (juce::Image::SingleChannel, juce::roundToInt ((float) editor.getWidth() * scale),
-                          juce::roundToInt ((float) editor.getHeight() * scale), true);
-
-        if (overlay.picture == nullptr)
-            return mask;
-
-        for (int y = 0; y < overlay.picture->getHeight(); ++y)
-            for (int x = 0; x < overlay.picture->getWidth(); ++x)
-                if (overlay.picture->getPixelAt (x, y).getAlpha() != 0)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            mask.setPixelAt (origin.x + x + dx, origin.y + y + dy, juce::Colours::white);
-
-        return mask;
-    }
-
-    juce::Image pictureOf (const ScenePicture& p, bool withFFTTrace = true, juce::Image* documentMask = nullptr)
+    juce::Image pictureOf (const ScenePicture& p, bool withFFTTrace = true)
     {
         QuillviewProcessor processor;
         const auto state = wrapStateText (sceneText (p.scene));
@@ -112,12 +88,7 @@ namespace
         editor.getSpectrumView().stopTimer();
         editor.setSize (p.width, p.height);
         settleOnAFixedSpectrum (editor);
-        auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, p.scale);
-
-        if (documentMask != nullptr)
-            *documentMask = documentPixels (editor, p.scale);
-
-        return picture;
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, p.scale);
     }
 }
 
@@ -197,8 +168,7 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
 
     for (const auto& p : scenePictures)
     {
-        juce::Image document;
-        const auto picture = pictureOf (p, true, &document);
+        const auto picture = pictureOf (p);
         const auto reference = scenesFolder.getChildFile (pictureName (p) + ".png");
         keepPicture (picture, "scene-" + pictureName (p));
 
@@ -223,31 +193,17 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         //    which rounds its last pixel column differently.
         // The live FFT curves (the busy scene's) are stroked by hand, which covers their edge
         // pixels a little differently from JUCE's stroke: there, and only there, by up to 32 levels.
-        // The annotations' document (bands, strokes and their dance, the snapshots' strokes) is
-        // composed in a picture of its own and laid over the view's frame at once, where it was
-        // blended onto the window one shape at a time: where it draws, a pixel rounds by a level
-        // (most of them) to a few, most where many translucent shapes lie on each other; up to 8.
         // Anything more is a change in what is drawn.
-        // The busy scene's references were written again, one shape at a time as before, when the
-        // snapshots' strokes stopped taking the opacity of the shape drawn just before them.
+        // The busy scene's references were written again when the strokes frozen in snapshots
+        // stopped taking the opacity of the shape drawn just before them.
         const auto allowed = 16 + (p.scale > 1.0f ? picture.getHeight() : 0);
         const auto curves = curvePixels (p, picture);
         const auto difference = comparePictures (expected, picture, &curves);
-        EXPECT_LE (difference.largest, 8) << pictureName (p);
+        EXPECT_LE (difference.largest, 2) << pictureName (p);
+        EXPECT_LE (difference.pixels, allowed) << pictureName (p) << ": largest difference " << difference.largest;
         EXPECT_LE (difference.largestMasked, 32) << pictureName (p);
-
-        auto curvesOrDocument = curves.createCopy();
-        {
-            juce::Graphics g (curvesOrDocument);
-            g.drawImageAt (document, 0, 0);
-        }
-
-        const auto elsewhere = comparePictures (expected, picture, &curvesOrDocument);
-        EXPECT_LE (elsewhere.largest, 2) << pictureName (p);
-        EXPECT_LE (elsewhere.pixels, allowed) << pictureName (p) << ": largest difference " << elsewhere.largest;
-        std::printf ("%s: %d pixels of the curves differ, by %d levels at most; %d of the document's, by %d at most\n",
-                     pictureName (p).toRawUTF8(), difference.pixelsMasked, difference.largestMasked,
-                     elsewhere.pixelsMasked - difference.pixelsMasked, difference.largest);
+        std::printf ("%s: %d pixels of the curves differ, by %d levels at most\n", pictureName (p).toRawUTF8(),
+                     difference.pixelsMasked, difference.largestMasked);
     }
 }
 
@@ -288,7 +244,8 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
             buffer.copyFrom (1, 0, buffer, 0, 0, 4096);
             rig.processor.processBlock (buffer, midi);
             pumpMessages (8);
-            editor.getSpectrumView().timerCallback();   // the strokes' dance steps with it
+            editor.getSpectrumView().timerCallback();
+            editor.getAnnotationLayer().tick();
 
             const auto areas = log->areas;
             editor.setCachedComponentImage (nullptr);
