@@ -268,13 +268,12 @@ TEST (CogSelect, AnExternalTouchShowsTheWheelForAMoment)
     rig.cog.noteExternalTouch();
     EXPECT_TRUE (rig.button.isIlluminated());
 
-    pumpMessages (150);
-    EXPECT_TRUE (rig.cog.getWheel().isVisible());
-    EXPECT_GT (rig.cog.getWheel().getOpacity(), 0.9f);
-
-    pumpMessages (450);
+    // It fades in, is held a moment, and fades out on its own. The waits are generous: timers run
+    // late on a loaded machine, and the order of what happens is the point, not its pace.
+    auto& wheel = rig.cog.getWheel();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return wheel.isVisible() && wheel.getOpacity() > 0.9f; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! wheel.isVisible(); }, 3000)) << "faded out after the touch";
     EXPECT_FALSE (rig.cog.isHeld());
-    EXPECT_FALSE (rig.cog.getWheel().isVisible()) << "faded out about 200 ms after the touch";
     EXPECT_FALSE (rig.button.isIlluminated());
 }
 

@@ -14,3 +14,22 @@ inline void pumpMessages (int milliseconds)
         if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+/** Runs the message loop until `done` holds or `limitMilliseconds` have passed; true when it held.
+    For what a test waits on through timers: a loaded machine delays them, it does not stop them. */
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& done, int limitMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMilliseconds;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
