@@ -95,13 +95,18 @@ namespace
         editor.setVisible (true);
         pumpMessages (200);
 
+        // As the window does it: the areas merged into one list, each cleared, and painted
+        // through the context the window's look-and-feel makes, clipped to that list.
         const auto paintAreas = [&] (const juce::RectangleList<int>& areas)
         {
-            for (const auto& area : areas)
+            juce::RectangleList<int> clip;
+            clip.add (areas);
+
+            for (const auto& area : clip)
                 scene.target.clear (area);
 
-            juce::Graphics g (scene.target);
-            g.reduceClipRegion (areas);
+            const auto context = editor.getLookAndFeel().createGraphicsContext (scene.target, {}, clip);
+            juce::Graphics g (*context);
             editor.paintEntireComponent (g, true);
         };
 

@@ -29,6 +29,11 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
       layersPanel (p.annotations),
       snapshotsPanel (p.annotations)
 {
+    // The window paints through a renderer that lays the views' pictures down faster; a host's
+    // wrapper owns the window's top component, so the renderer comes with the default look.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &windowLookAndFeel.getObject())
+        juce::LookAndFeel::setDefaultLookAndFeel (&windowLookAndFeel.getObject());
+
     setSize (defaultWidth, defaultHeight);
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Quillview");

@@ -11,6 +11,7 @@
 #include "display/FrequencyGrid.h"
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
+#include "editor/WindowRenderer.h"
 #include "plugin/PluginProcessor.h"
 #include "sidebars/LayersPanel.h"
 #include "sidebars/SnapshotsPanel.h"
@@ -158,6 +159,9 @@ private:
     bool isInputMono() const;
 
     QuillviewProcessor& processor;
+    // The window's look-and-feel, shared by every open editor of the plug-in: set as the default,
+    // it reaches the window's top component, which a host's wrapper owns.
+    juce::SharedResourcePointer<WindowRenderer::LookAndFeel> windowLookAndFeel;
     AnalyzerToolbars toolbars;
     SpectrumComponent spectrum;
     FrequencyGrid grid;

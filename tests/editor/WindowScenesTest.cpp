@@ -209,7 +209,8 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
 
 TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
 {
-    // As the window does it: each tick's areas cleared and painted again over what was shown.
+    // As the window does it: each tick's areas cleared and painted again over what was shown,
+    // through the window's own renderer.
     // Anything a tick changes outside the areas it asks for stays stale and shows here.
     for (const auto* scene : { "busy", "default" })
     {
@@ -262,15 +263,18 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
                 repainted += (juce::int64) area.getWidth() * area.getHeight();
 
             {
-                juce::Graphics g (shown);
-                g.reduceClipRegion (areas);
+                // Through the context the window paints with, clipped to the areas as a window is.
+                const auto context = editor.getLookAndFeel().createGraphicsContext (shown, {}, covered);
+                juce::Graphics g (*context);
                 editor.paintEntireComponent (g, true);
             }
 
-            // JUCE rounds a path's coverage where a clip cuts it by a level or two; a stale
-            // pixel of a moving spectrum is off by far more.
+            // The window's renderer lays pictures and fills shapes inside the areas as a paint
+            // of the whole window does, so nothing may differ. (JUCE's own renderer rounds a
+            // shape's coverage by a level or two where an area cuts it; it still does so for
+            // text, which no area cuts in these ticks.)
             const auto difference = comparePictures (shown, paintAll());
-            EXPECT_LE (difference.largest, 2) << scene << ", tick " << tick;
+            EXPECT_EQ (difference.largest, 0) << scene << ", tick " << tick;
         }
 
         std::printf ("%s: a tick repainted %.0f %% of the window on average\n", scene,

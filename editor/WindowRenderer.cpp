@@ -1,0 +1,305 @@
+#include "editor/WindowRenderer.h"
+#include "display/PixelBlend.h"
+#include "plugin/FastDecibels.h"
+
+namespace
+{
+    /** `PixelARGB::blend (source)` along a row: what JUCE's picture fill does at full strength. A
+        clear source pixel leaves its destination as it was, so blocks of them are passed over. */
+    void blendRowPlain (const juce::uint32* src, juce::uint32* dst, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (src[i] != 0)
+                reinterpret_cast<juce::PixelARGB*> (dst + i)->blend (*reinterpret_cast<const juce::PixelARGB*> (src + i));
+    }
+
+   #if QUILLVIEW_AVX2_PIXELS
+    __attribute__ ((target ("avx2")))
+    void blendRowAvx2 (const juce::uint32* src, juce::uint32* dst, int count) noexcept
+    {
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            const auto source = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + x));
+
+            if (_mm256_testz_si256 (source, source))
+                continue;
+
+            auto* d = reinterpret_cast<__m256i*> (dst + x);
+            _mm256_storeu_si256 (d, PixelBlend::Source (source).over (_mm256_loadu_si256 (d)));
+        }
+
+        blendRowPlain (src + x, dst + x, count - x);
+    }
+   #endif
+
+    void blendRow (const juce::uint32* src, juce::uint32* dst, int count) noexcept
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        if (PixelBlend::useAvx2())
+            return blendRowAvx2 (src, dst, count);
+       #endif
+
+        blendRowPlain (src, dst, count);
+    }
+
+    /** An opaque RGB pixel laid on an ARGB one is set, alpha full: JUCE's `PixelARGB::blend
+        (PixelRGB)`. Both keep blue, green and red in the same byte order. */
+    QUILLVIEW_VECTOR_CLONES
+    void copyRgbRow (const juce::uint8* src, juce::uint8* dst, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            dst[4 * i + 0] = src[3 * i + 0];
+            dst[4 * i + 1] = src[3 * i + 1];
+            dst[4 * i + 2] = src[3 * i + 2];
+            dst[4 * i + 3] = 0xff;
+        }
+    }
+
+    /** `PixelARGB::blend (colour)` along a row, as JUCE's solid fill blends a run. */
+    void blendColourRowPlain (juce::PixelARGB* dst, juce::PixelARGB colour, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            dst[i].blend (colour);
+    }
+
+   #if QUILLVIEW_AVX2_PIXELS
+    __attribute__ ((target ("avx2")))
+    void blendColourRowAvx2 (juce::PixelARGB* dst, juce::PixelARGB colour, int count) noexcept
+    {
+        const PixelBlend::Source source (_mm256_set1_epi32 ((int) colour.getNativeARGB()));
+        int x = 0;
+
+        for (; x + 8 <= count; x += 8)
+        {
+            auto* d = reinterpret_cast<__m256i*> (dst + x);
+            _mm256_storeu_si256 (d, source.over (_mm256_loadu_si256 (d)));
+        }
+
+        blendColourRowPlain (dst + x, colour, count - x);
+    }
+   #endif
+
+    void blendColourRow (juce::PixelARGB* dst, juce::PixelARGB colour, int count) noexcept
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        if (PixelBlend::useAvx2())
+            return blendColourRowAvx2 (dst, colour, count);
+       #endif
+
+        blendColourRowPlain (dst, colour, count);
+    }
+
+    /** JUCE's solid fill of an edge table (`SolidColour`: a lone pixel blended with its coverage,
+        a run with the colour's alpha multiplied by it, an opaque run replaced), laid only where
+        the row meets the clip's rectangles. */
+    class FillInsideSpans
+    {
+    public:
+        FillInsideSpans (const juce::Image::BitmapData& p, juce::PixelARGB c, const juce::RectangleList<int>& areas,
+                         std::vector<juce::Range<int>>& spansOfRow)
+            : pixels (p), colour (c), clip (areas), spans (spansOfRow)
+        {
+        }
+
+        void setEdgeTableYPos (int y) noexcept
+        {
+            spans.clear();
+
+            if (y < 0 || y >= pixels.height)
+                return;
+
+            line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+            const juce::Range<int> row (0, pixels.width);
+
+            for (const auto& r : clip)
+                if (y >= r.getY() && y < r.getBottom())
+                    if (const auto span = row.getIntersectionWith ({ r.getX(), r.getRight() }); ! span.isEmpty())
+                        spans.push_back (span);
+        }
+
+        void handleEdgeTablePixel (int x, int alphaLevel) noexcept
+        {
+            if (isInside (x))
+                line[x].blend (colour, (juce::uint32) alphaLevel);
+        }
+
+        void handleEdgeTablePixelFull (int x) noexcept
+        {
+            if (isInside (x))
+                line[x].blend (colour);
+        }
+
+        void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
+        {
+            auto p = colour;
+            p.multiplyAlpha (alphaLevel);
+            layRun (x, width, p);
+        }
+
+        void handleEdgeTableLineFull (int x, int width) noexcept
+        {
+            layRun (x, width, colour);
+        }
+
+    private:
+        bool isInside (int x) const noexcept
+        {
+            return std::any_of (spans.begin(), spans.end(), [x] (auto s) { return s.contains (x); });
+        }
+
+        void layRun (int x, int width, juce::PixelARGB p) noexcept
+        {
+            for (const auto& s : spans)
+            {
+                const auto begin = juce::jmax (x, s.getStart()), end = juce::jmin (x + width, s.getEnd());
+
+                if (begin >= end)
+                    continue;
+
+                if (p.getAlpha() >= 0xff)
+                    std::fill (line + begin, line + end, p);
+                else
+                    blendColourRow (line + begin, p, end - begin);
+            }
+        }
+
+        const juce::Image::BitmapData& pixels;
+        const juce::PixelARGB colour;
+        const juce::RectangleList<int>& clip;
+        std::vector<juce::Range<int>>& spans;
+        juce::PixelARGB* line = nullptr;
+    };
+
+    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
+                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
+}
+
+WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip)
+    : juce::LowLevelGraphicsSoftwareRenderer (target, origin, initialClip)
+{
+}
+
+void WindowRenderer::drawImage (const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    if (! layPicture (picture, transform))
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (picture, transform);
+}
+
+bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+    auto& state = *stack;
+
+    // At full strength every pixel of JUCE's fill is one plain blend, whichever way its edge
+    // table splits the rows; at any other strength the first pixel of each run is weighed apart.
+    if (state.clip == nullptr || state.fillType.colour.getAlpha() != 0xff)
+        return false;
+
+    const auto* rectangles = dynamic_cast<const State::RectangleListRegionType*> (state.clip.get());
+
+    if (rectangles == nullptr || ! picture.isValid())
+        return false;
+
+    // The offset as JUCE rounds it for a plain copy.
+    const auto t = state.transform.getTransformWith (transform);
+
+    if (! State::isOnlyTranslationAllowingError (t, 0.002f))
+        return false;
+
+    auto tx = (int) (t.getTranslationX() * 256.0f);
+    auto ty = (int) (t.getTranslationY() * 256.0f);
+
+    if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+
+    const auto rgb = picture.getFormat() == juce::Image::RGB;
+
+    if (state.image.getFormat() != juce::Image::ARGB || ! (rgb || picture.getFormat() == juce::Image::ARGB))
+        return false;
+
+    const auto area = juce::Rectangle<int> (tx, ty, picture.getWidth(), picture.getHeight()).getIntersection (state.image.getBounds());
+
+    if (area.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData to (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+
+    if (to.pixelStride != 4 || from.pixelStride != (rgb ? 3 : 4))
+        return false;
+
+    // A clip's rectangles never overlap, so each pixel is laid down once, as through JUCE's edge
+    // table of them.
+    for (const auto& clipArea : rectangles->clip)
+    {
+        const auto r = clipArea.getIntersection (area);
+
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* src = from.getPixelPointer (r.getX() - tx, y - ty);
+            auto* dst = to.getPixelPointer (r.getX(), y);
+
+            if (rgb)
+                copyRgbRow (src, dst, r.getWidth());
+            else
+                blendRow (reinterpret_cast<const juce::uint32*> (src), reinterpret_cast<juce::uint32*> (dst), r.getWidth());
+        }
+    }
+
+    return true;
+}
+
+void WindowRenderer::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (! fillShapeInAreas (path, transform))
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+}
+
+bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+    auto& state = *stack;
+
+    if (state.clip == nullptr || ! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const auto* rectangles = dynamic_cast<const State::RectangleListRegionType*> (state.clip.get());
+
+    if (rectangles == nullptr)
+        return false;
+
+    const auto t = state.transform.getTransformWith (transform);
+    const auto clipBounds = rectangles->clip.getBounds();
+    const auto shapeBounds = path.getBoundsTransformed (t).getSmallestIntegerContainer();
+
+    if (! shapeBounds.intersects (clipBounds))
+        return true;
+
+    // The shape's table over the clip's rows and as wide as the shape: JUCE pulls the edges
+    // beyond a table's sides onto its outer columns, which would change the coverage there
+    // wherever an area ends inside the shape.
+    const auto bounds = clipBounds.getUnion (shapeBounds.expanded (1, 0)).withTop (clipBounds.getY()).withBottom (clipBounds.getBottom());
+
+    const juce::Image::BitmapData pixels (state.image, juce::Image::BitmapData::readWrite);
+
+    if (pixels.pixelStride != 4)
+        return false;
+
+    const juce::EdgeTable table (bounds, path, t);
+    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), rectangles->clip, rowSpans);
+    table.iterate (fill);
+    return true;
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> WindowRenderer::LookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                                                   juce::Point<int> origin,
+                                                                                                   const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The context the plug-in's window paints through: JUCE's software renderer, with pictures and
+    solid shapes laid down faster under the window's repaint areas.
+
+    A window repaints a list of rectangles. JUCE draws each picture or shape through an edge table
+    cut to that list, a cost that grows with the list, then blends it a pixel at a time. Where the
+    clip is such a list, this renderer does without the cutting:
+    - a picture laid at a whole-pixel offset at full strength (a view's frame drawn ahead, the
+      annotations' frozen strokes) is copied or blended rectangle by rectangle, eight pixels at a
+      time: the same arithmetic as JUCE's, so the same pixels;
+    - a shape filled with a solid colour (the strokes' dancing polygons, lines, arrows) is
+      scanned whole, as a paint of the whole window scans it, and blended only inside the
+      rectangles. Its pixels are those of the whole window's paint. JUCE's own cut rounds the
+      first pixel of each piece by a level or two.
+    Anything else is left to JUCE.
+
+    The window's look-and-feel hands out this renderer, see `WindowRenderer::LookAndFeel`.
+*/
+class WindowRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip);
+
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override;
+    void fillPath (const juce::Path&, const juce::AffineTransform&) override;
+
+    /** Lays a picture down by hand where that gives JUCE's pixels; false leaves it to JUCE. */
+    bool layPicture (const juce::Image&, const juce::AffineTransform&);
+
+    /** Fills a shape with the solid colour by hand under a list of rectangles; false leaves it
+        to JUCE. */
+    bool fillShapeInAreas (const juce::Path&, const juce::AffineTransform&);
+
+    /** The look-and-feel whose windows paint through a `WindowRenderer`. Only the graphics
+        context differs from JUCE's own look-and-feel. */
+    class LookAndFeel  : public juce::LookAndFeel_V4
+    {
+    public:
+        std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                              juce::Point<int> origin,
+                                                                              const juce::RectangleList<int>& initialClip) override;
+    };
+
+private:
+    std::vector<juce::Range<int>> rowSpans;   // the clip's spans on the row being filled
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)
+};

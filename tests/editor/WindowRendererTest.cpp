@@ -1,0 +1,229 @@
+#include "display/PixelBlend.h"
+#include "editor/WindowRenderer.h"
+#include "tests/support/EditorRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** A premultiplied picture like a stroke layer's: clear runs, translucent and opaque pixels. */
+    juce::Image strokesLikePicture (int width, int height, juce::Random& random)
+    {
+        juce::Image picture (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (random.nextInt (3) != 0)
+                    picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) random.nextInt (256)));
+
+        return picture;
+    }
+
+    juce::Image opaquePicture (juce::Image::PixelFormat format, int width, int height, juce::Random& random)
+    {
+        juce::Image picture (format, width, height, false, juce::SoftwareImageType());
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) 255));
+
+        return picture;
+    }
+
+    struct Draw
+    {
+        const char* what;
+        juce::Image::PixelFormat format;
+        juce::RectangleList<int> clip;
+        float contextScale;
+        juce::AffineTransform transform;   // in the context's units
+        float opacity;
+        bool laidByHand;                   // false: left to JUCE
+    };
+
+    juce::Image drawThrough (juce::LowLevelGraphicsContext& context, const juce::Image& target, const juce::Image& picture, const Draw& draw)
+    {
+        juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::scale (draw.contextScale));
+        g.setOpacity (draw.opacity);
+        g.drawImageTransformed (picture, draw.transform);
+        return target;
+    }
+}
+
+TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
+{
+    juce::Random random (19);
+    juce::RectangleList<int> repaintAreas;
+    repaintAreas.add ({ 0, 0, 37, 90 });
+    repaintAreas.add ({ 50, 3, 64, 17 });
+    repaintAreas.add ({ 50, 40, 190, 9 });
+    repaintAreas.add ({ 230, 60, 30, 50 });
+
+    const Draw draws[] {
+        { "ARGB over the whole window", juce::Image::ARGB, juce::RectangleList<int> ({ 0, 0, 240, 120 }), 1.0f, juce::AffineTransform::translation (7, 11), 1.0f, true },
+        { "ARGB under repaint areas, partly off the window", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (-9, 4), 1.0f, true },
+        { "RGB under repaint areas", juce::Image::RGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3, -2), 1.0f, true },
+        { "an offset JUCE rounds to whole pixels", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (5.1f, 2.05f), 1.0f, true },
+        { "scale 2 undone exactly", juce::Image::ARGB, repaintAreas, 2.0f, juce::AffineTransform::scale (0.5f).translated (4.0f, 6.0f), 1.0f, true },
+        { "at half strength", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (2, 2), 0.5f, false },
+        { "resampled", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::scale (1.5f), 1.0f, false },
+        { "at a fractional offset", juce::Image::RGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3.5f, 1.0f), 1.0f, false },
+    };
+
+    for (const auto scalar : { false, true })
+    {
+        PixelBlend::scalarForced() = scalar;
+
+        for (const auto& draw : draws)
+        {
+            const auto picture = draw.format == juce::Image::RGB ? opaquePicture (juce::Image::RGB, 230, 110, random)
+                                                                  : strokesLikePicture (230, 110, random);
+            const auto window = opaquePicture (juce::Image::ARGB, 260, 120, random);
+            const auto origin = juce::Point<int> (0, 0);
+
+            auto expected = window.createCopy();
+            juce::LowLevelGraphicsSoftwareRenderer jucesOwn (expected, origin, draw.clip);
+            drawThrough (jucesOwn, expected, picture, draw);
+
+            auto actual = window.createCopy();
+            WindowRenderer renderer (actual, origin, draw.clip);
+            drawThrough (renderer, actual, picture, draw);
+
+            const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly), e (expected, juce::Image::BitmapData::readOnly);
+            int differing = 0;
+
+            for (int y = 0; y < a.height; ++y)
+                differing += std::memcmp (a.getLinePointer (y), e.getLinePointer (y), (size_t) (a.width * 4)) != 0 ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << draw.what << (scalar ? ", plain C++" : "");
+
+            // Whether the renderer took the picture itself, on a context in the same state.
+            auto probeTarget = window.createCopy();
+            WindowRenderer probe (probeTarget, origin, draw.clip);
+            probe.addTransform (juce::AffineTransform::scale (draw.contextScale));
+            probe.setOpacity (draw.opacity);
+            EXPECT_EQ (probe.layPicture (picture, draw.transform), draw.laidByHand) << draw.what;
+        }
+    }
+
+    PixelBlend::scalarForced() = false;
+}
+
+TEST (WindowRenderer, SolidShapesUnderRepaintAreasComeOutAsAPaintOfTheWholeWindow)
+{
+    juce::Random random (7);
+    juce::RectangleList<int> repaintAreas;
+    repaintAreas.add ({ 0, 0, 37, 90 });
+    repaintAreas.add ({ 50, 3, 64, 17 });
+    repaintAreas.add ({ 50, 40, 190, 9 });
+    repaintAreas.add ({ 120, 55, 16, 65 });
+    repaintAreas.add ({ 230, 60, 40, 70 });
+
+    // A dance polygon: between two rails across the window, in and out of the areas. The shapes
+    // stay inside the window from side to side at every scale: where one crosses a side, a
+    // paint of the whole window pulls its edges onto the outer column, and this renderer does not.
+    juce::Path polygon;
+    polygon.startNewSubPath (2.0f, 60.0f);
+
+    for (int i = 1; i <= 24; ++i)
+        polygon.lineTo (2.0f + (float) i * 10.9f, 50.0f + 30.0f * std::sin ((float) i * 0.7f));
+
+    for (int i = 24; i >= 0; --i)
+        polygon.lineTo (2.0f + (float) i * 10.9f, 75.0f + 20.0f * std::cos ((float) i * 0.9f));
+
+    polygon.closeSubPath();
+
+    juce::Path crossing;
+    crossing.startNewSubPath (10.0f, 10.0f);
+    crossing.lineTo (250.0f, 110.0f);
+    crossing.lineTo (250.0f, 10.0f);
+    crossing.lineTo (10.0f, 110.0f);
+    crossing.closeSubPath();
+
+    juce::Path line;
+    line.startNewSubPath (3.0f, 100.0f);
+
+    for (int i = 1; i <= 30; ++i)
+        line.lineTo ((float) i * 8.5f, 60.0f + 45.0f * std::sin ((float) i * 1.3f));
+
+    struct Shape { const char* what; const juce::Path& path; bool stroked; juce::Colour colour; };
+    const Shape shapes[] {
+        { "a translucent dance polygon", polygon, false, juce::Colour (0xff4fc3f7).withAlpha (0.18f) },
+        { "an opaque self-crossing polygon", crossing, false, juce::Colour (0xffff6b6b) },
+        { "a stroked line", line, true, juce::Colour (0xffffd54f).withAlpha (0.85f) },
+    };
+
+    for (const auto scalar : { false, true })
+    {
+        PixelBlend::scalarForced() = scalar;
+
+        for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        {
+            for (const auto& shape : shapes)
+            {
+                const auto window = opaquePicture (juce::Image::ARGB, 540, 260, random);
+
+                const auto paint = [&] (juce::LowLevelGraphicsContext& context)
+                {
+                    juce::Graphics g (context);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.setColour (shape.colour);
+
+                    if (shape.stroked)
+                        g.strokePath (shape.path, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                    else
+                        g.fillPath (shape.path);
+                };
+
+                // JUCE painting the whole window, kept only inside the areas.
+                auto whole = window.createCopy();
+                juce::LowLevelGraphicsSoftwareRenderer jucesOwn (whole);
+                paint (jucesOwn);
+
+                auto expected = window.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    g.reduceClipRegion (repaintAreas);
+                    g.drawImageAt (whole, 0, 0);
+                }
+
+                auto actual = window.createCopy();
+                WindowRenderer renderer (actual, {}, repaintAreas);
+                paint (renderer);
+
+                const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly), e (expected, juce::Image::BitmapData::readOnly);
+                int differing = 0;
+
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x)
+                        differing += a.getPixelColour (x, y) != e.getPixelColour (x, y) ? 1 : 0;
+
+                EXPECT_EQ (differing, 0) << shape.what << " at scale " << scale << (scalar ? ", plain C++" : "");
+            }
+        }
+    }
+
+    PixelBlend::scalarForced() = false;
+
+    // Left to JUCE: a gradient, and a clip that is not a list of rectangles.
+    juce::Image target (juce::Image::ARGB, 64, 64, true);
+    WindowRenderer renderer (target, {}, repaintAreas);
+    renderer.setFill (juce::ColourGradient (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 64.0f, 0.0f, false));
+    EXPECT_FALSE (renderer.fillShapeInAreas (polygon, {}));
+    renderer.setFill (juce::Colours::red);
+    EXPECT_TRUE (renderer.fillShapeInAreas (polygon, {}));
+    renderer.clipToPath (crossing, {});
+    EXPECT_FALSE (renderer.fillShapeInAreas (polygon, {}));
+}
+
+TEST (WindowRenderer, ThePluginWindowPaintsThroughIt)
+{
+    EditorRig rig;
+    auto* top = rig.editor->getTopLevelComponent();
+    ASSERT_NE (top->getPeer(), nullptr);
+
+    juce::Image target (juce::Image::ARGB, 16, 16, true);
+    const auto context = top->getLookAndFeel().createGraphicsContext (target, {}, juce::RectangleList<int> ({ 0, 0, 16, 16 }));
+    EXPECT_NE (dynamic_cast<WindowRenderer*> (context.get()), nullptr);
+}
