@@ -140,8 +140,8 @@ void SpectrumPainter::paintMeasurementMeter (juce::Graphics& g, float width, flo
         const auto xEnd = juce::jmin (xHi + (xHi - xLo) * 2.0f / 3.0f, width - 1.0f);
         g.drawLine (xLo, y, xEnd, y, lineThickness);
         const auto boxX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xEnd + 5.0f);
-        g.drawText (SpectrumComponent::levelText (level), juce::Rectangle<float> (boxX, y - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredLeft, false);
+        drawReadOut (g, SpectrumComponent::levelText (level), juce::Rectangle<float> (boxX, y - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredLeft);
     }
 
     const auto yMax = yOfLevel (drMax, height);
@@ -166,8 +166,8 @@ void SpectrumPainter::paintMeasurementMeter (juce::Graphics& g, float width, flo
     g.drawLine (xt, yMid, xs, yMid, lineThickness);
 
     const auto boxX = xt - 59.0f < 0.0f ? 0.0f : juce::jmin (xt - 59.0f, juce::jmax (width - labelWidth, 0.0f));
-    g.drawText (SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
-                juce::Justification::centredRight, false);
+    drawReadOut (g, SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
+                juce::Justification::centredRight);
 }
 
 void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
@@ -202,19 +202,50 @@ void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, f
         g.setFont (labelFont);
         g.setColour (SpectrumComponent::levelColour);
         const auto levelX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xRight + 5.0f);
-        g.drawText (SpectrumComponent::levelText (level), juce::Rectangle<float> (levelX, yLevel - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredLeft, false);
+        drawReadOut (g, SpectrumComponent::levelText (level), juce::Rectangle<float> (levelX, yLevel - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredLeft);
 
         g.setColour (SpectrumComponent::dynamicRangeColour);
         const auto boxX = xLeft - 59.0f < 0.0f ? 0.0f : juce::jmin (xLeft - 59.0f, juce::jmax (width - labelWidth, 0.0f));
-        g.drawText (SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredRight, false);
+        drawReadOut (g, SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
+                    juce::Justification::centredRight);
         return;
     }
 
     square (yMax, SpectrumComponent::dynamicRangeColour);
     square (yMin, SpectrumComponent::dynamicRangeColour);
     square (yLevel, SpectrumComponent::levelColour);
+}
+
+void SpectrumPainter::drawReadOut (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                                   juce::Justification justification) const
+{
+    // JUCE keeps the last 128 lines any text drew; the read-outs of a few playing meters take
+    // more values than that, and lose their lines to each other and to the rulers.
+    if (! (g.getCurrentFont() == labelFont && juce::exactlyEqual (area.getWidth(), labelWidth)
+           && juce::exactlyEqual (area.getHeight(), labelHeight)))
+        return g.drawText (text, area, justification, false);
+
+    if (text.isEmpty() || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
+    const std::scoped_lock lock (readOutLinesLock);
+    const auto key = std::make_pair (text, justification.getFlags());
+    auto found = readOutLines.find (key);
+
+    if (found == readOutLines.end())
+    {
+        if (readOutLines.size() >= 1024)   // a few meters' worth of values; then start again
+            readOutLines.clear();
+
+        // Laid out and placed in the box as drawText does it, then drawn at the box's corner.
+        juce::GlyphArrangement line;
+        line.addCurtailedLineOfText (labelFont, text, 0.0f, 0.0f, labelWidth, false);
+        line.justifyGlyphs (0, line.getNumGlyphs(), 0.0f, 0.0f, labelWidth, labelHeight, justification);
+        found = readOutLines.emplace (key, std::move (line)).first;
+    }
+
+    found->second.draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
 }
 
 //==============================================================================

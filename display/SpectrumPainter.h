@@ -13,6 +13,7 @@
 #include "plugin/ViewportRange.h"
 
 #include <map>
+#include <mutex>
 
 /** How the spectrum view paints: the frozen snapshots behind, the live bars and curves of its
     analysis stage, the meters in front.
@@ -58,6 +59,10 @@ public:
 
 private:
     friend class SpectrumComponentProbe;   // tests paint snapshots directly
+
+    /** A meter's read-out, drawn as `Graphics::drawText` draws it. Each text is laid out once:
+        a meter's values repeat while it plays, and laying a line out costs more than drawing it. */
+    void drawReadOut (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, juce::Justification) const;
 
     float xOfFrequency (float freq, float width) const noexcept;
     float yOfLevel (float level, float height) const noexcept;
@@ -151,6 +156,8 @@ private:
     mutable std::vector<std::pair<int, juce::Colour>> highlights;
     mutable std::vector<bool> excludedBands;
     juce::Font labelFont { juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain) };
+    mutable std::mutex readOutLinesLock;   // snapshots' meters may be drawn on other threads
+    mutable std::map<std::pair<juce::String, int>, juce::GlyphArrangement> readOutLines;   // by text and justification
 
     // The frozen snapshots change only when the document or the view does: they are drawn once
     // into this picture and copied from it while the key (everything they depend on) holds.

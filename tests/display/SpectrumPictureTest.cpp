@@ -104,3 +104,49 @@ TEST (SpectrumPicture, BusySceneWithSnapshotsAndMeters)
     EXPECT_EQ (exported.getPixelAt (0, 567).getAlpha(), 0) << "its bottom-left corner is rounded";
     EXPECT_EQ (rig.view->renderSnapshotToImage (*newer, 0, 10).getWidth(), 1);
 }
+
+TEST (SpectrumPicture, MetersReadOutsComeOutAsJuceDrawsTheirText)
+{
+    SpectrumRig rig (48000.0, 512);
+    SpectrumComponentProbe probe (*rig.view);
+
+    // More texts than the painter keeps, so that its lines are made, kept, dropped and made
+    // again; each drawn twice at fractional places, at two scales, in both justifications.
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (int i = 0; i < 1300; i += 7)
+        {
+            const auto text = (i % 2 == 0 ? juce::String (-0.1f * (float) i, 1) + " dB" : "DR " + juce::String (0.1f * (float) i, 1));
+            const auto area = juce::Rectangle<float> (3.3f + (float) (i % 50), 2.6f + (float) (i % 9), 55.0f, 14.0f);
+            const auto justification = i % 3 == 0 ? juce::Justification::centredRight : juce::Justification::centredLeft;
+
+            const auto draw = [&] (bool throughPainter)
+            {
+                juce::Image picture (juce::Image::ARGB, (int) (120 * scale), (int) (30 * scale), true);
+                juce::Graphics g (picture);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (juce::Colours::white);
+
+                if (throughPainter)
+                {
+                    probe.drawReadOut (g, text, area, justification);
+                }
+                else
+                {
+                    g.setFont (probe.readOutFont());
+                    g.drawText (text, area, justification, false);
+                }
+
+                return picture;
+            };
+
+            const auto expected = draw (false);
+
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                const auto difference = comparePictures (draw (true), expected);
+                ASSERT_EQ (difference.largest, 0) << text << ", pass " << pass << ", scale " << scale;
+            }
+        }
+    }
+}

@@ -126,6 +126,15 @@ public:
         ++view.stage.revision;
     }
 
+    /** A meter's read-out through the painter's kept lines, in the label font. */
+    void drawReadOut (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+    {
+        g.setFont (view.painter.labelFont);
+        view.painter.drawReadOut (g, text, area, justification);
+    }
+
+    const juce::Font& readOutFont() const  { return view.painter.labelFont; }
+
     /** The view's next frame drawn ahead, as a tick draws it: false when it cannot be. */
     bool drawAhead (juce::RectangleList<int>& changed)
     {
