@@ -182,6 +182,13 @@ WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> orig
 {
 }
 
+const juce::RectangleList<int>* WindowRenderer::clipRectangles() const
+{
+    using Region = juce::RenderingHelpers::SoftwareRendererSavedState::RectangleListRegionType;
+    const auto* region = dynamic_cast<const Region*> (stack->clip.get());
+    return region != nullptr ? &region->clip : nullptr;
+}
+
 void WindowRenderer::drawImage (const juce::Image& picture, const juce::AffineTransform& transform)
 {
     if (! layPicture (picture, transform))
@@ -192,15 +199,11 @@ bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineT
 {
     using State = juce::RenderingHelpers::SoftwareRendererSavedState;
     auto& state = *stack;
+    const auto* rectangles = clipRectangles();
 
     // At full strength every pixel of JUCE's fill is one plain blend, whichever way its edge
     // table splits the rows; at any other strength the first pixel of each run is weighed apart.
-    if (state.clip == nullptr || state.fillType.colour.getAlpha() != 0xff)
-        return false;
-
-    const auto* rectangles = dynamic_cast<const State::RectangleListRegionType*> (state.clip.get());
-
-    if (rectangles == nullptr || ! picture.isValid())
+    if (rectangles == nullptr || state.fillType.colour.getAlpha() != 0xff || ! picture.isValid())
         return false;
 
     // The offset as JUCE rounds it for a plain copy.
@@ -236,7 +239,7 @@ bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineT
 
     // A clip's rectangles never overlap, so each pixel is laid down once, as through JUCE's edge
     // table of them.
-    for (const auto& clipArea : rectangles->clip)
+    for (const auto& clipArea : *rectangles)
     {
         const auto r = clipArea.getIntersection (area);
 
@@ -263,19 +266,14 @@ void WindowRenderer::fillPath (const juce::Path& path, const juce::AffineTransfo
 
 bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::AffineTransform& transform)
 {
-    using State = juce::RenderingHelpers::SoftwareRendererSavedState;
     auto& state = *stack;
+    const auto* rectangles = clipRectangles();
 
-    if (state.clip == nullptr || ! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
-        return false;
-
-    const auto* rectangles = dynamic_cast<const State::RectangleListRegionType*> (state.clip.get());
-
-    if (rectangles == nullptr)
+    if (rectangles == nullptr || ! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
         return false;
 
     const auto t = state.transform.getTransformWith (transform);
-    const auto clipBounds = rectangles->clip.getBounds();
+    const auto clipBounds = rectangles->getBounds();
     const auto shapeBounds = path.getBoundsTransformed (t).getSmallestIntegerContainer();
 
     if (! shapeBounds.intersects (clipBounds))
@@ -292,7 +290,7 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
         return false;
 
     const juce::EdgeTable table (bounds, path, t);
-    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), rectangles->clip, rowSpans);
+    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), *rectangles, rowSpans);
     table.iterate (fill);
     return true;
 }

@@ -45,6 +45,9 @@ public:
     };
 
 private:
+    /** The current clip as its list of rectangles, or nullptr where it is not one. */
+    const juce::RectangleList<int>* clipRectangles() const;
+
     std::vector<juce::Range<int>> rowSpans;   // the clip's spans on the row being filled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)

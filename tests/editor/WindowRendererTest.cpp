@@ -30,6 +30,19 @@ namespace
         return picture;
     }
 
+    /** What a window's repaint hands its context: a few areas of a frame, merged into a list,
+        all inside a window of 300 x 140 pixels (a context is never clipped beyond its image). */
+    juce::RectangleList<int> someRepaintAreas()
+    {
+        juce::RectangleList<int> areas;
+
+        for (const auto area : { juce::Rectangle<int> (0, 0, 37, 90), { 50, 3, 64, 17 }, { 50, 40, 190, 9 },
+                                 { 120, 55, 16, 65 }, { 230, 60, 40, 70 } })
+            areas.add (area);
+
+        return areas;
+    }
+
     struct Draw
     {
         const char* what;
@@ -54,14 +67,10 @@ namespace
 TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
 {
     juce::Random random (19);
-    juce::RectangleList<int> repaintAreas;
-    repaintAreas.add ({ 0, 0, 37, 90 });
-    repaintAreas.add ({ 50, 3, 64, 17 });
-    repaintAreas.add ({ 50, 40, 190, 9 });
-    repaintAreas.add ({ 230, 60, 30, 50 });
+    const auto repaintAreas = someRepaintAreas();
 
     const Draw draws[] {
-        { "ARGB over the whole window", juce::Image::ARGB, juce::RectangleList<int> ({ 0, 0, 240, 120 }), 1.0f, juce::AffineTransform::translation (7, 11), 1.0f, true },
+        { "ARGB over the whole window", juce::Image::ARGB, juce::RectangleList<int> ({ 0, 0, 300, 140 }), 1.0f, juce::AffineTransform::translation (7, 11), 1.0f, true },
         { "ARGB under repaint areas, partly off the window", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (-9, 4), 1.0f, true },
         { "RGB under repaint areas", juce::Image::RGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3, -2), 1.0f, true },
         { "an offset JUCE rounds to whole pixels", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (5.1f, 2.05f), 1.0f, true },
@@ -79,7 +88,7 @@ TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
         {
             const auto picture = draw.format == juce::Image::RGB ? opaquePicture (juce::Image::RGB, 230, 110, random)
                                                                   : strokesLikePicture (230, 110, random);
-            const auto window = opaquePicture (juce::Image::ARGB, 260, 120, random);
+            const auto window = opaquePicture (juce::Image::ARGB, 300, 140, random);
             const auto origin = juce::Point<int> (0, 0);
 
             auto expected = window.createCopy();
@@ -113,12 +122,7 @@ TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
 TEST (WindowRenderer, SolidShapesUnderRepaintAreasComeOutAsAPaintOfTheWholeWindow)
 {
     juce::Random random (7);
-    juce::RectangleList<int> repaintAreas;
-    repaintAreas.add ({ 0, 0, 37, 90 });
-    repaintAreas.add ({ 50, 3, 64, 17 });
-    repaintAreas.add ({ 50, 40, 190, 9 });
-    repaintAreas.add ({ 120, 55, 16, 65 });
-    repaintAreas.add ({ 230, 60, 40, 70 });
+    const auto repaintAreas = someRepaintAreas();
 
     // A dance polygon: between two rails across the window, in and out of the areas. The shapes
     // stay inside the window from side to side at every scale: where one crosses a side, a
