@@ -279,10 +279,10 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
     if (! shapeBounds.intersects (clipBounds))
         return true;
 
-    // The shape's table over the clip's rows and as wide as the shape: JUCE pulls the edges
-    // beyond a table's sides onto its outer columns, which would change the coverage there
-    // wherever an area ends inside the shape.
-    const auto bounds = clipBounds.getUnion (shapeBounds.expanded (1, 0)).withTop (clipBounds.getY()).withBottom (clipBounds.getBottom());
+    // The shape's table over the clip's bounds and a column either side: JUCE pulls the edges
+    // beyond a table's sides onto its outer columns, which changes the coverage of those
+    // columns alone, and an area may end inside the shape at the clip's side.
+    const auto bounds = clipBounds.expanded (1, 0);
 
     const juce::Image::BitmapData pixels (state.image, juce::Image::BitmapData::readWrite);
 
