@@ -209,6 +209,9 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
     if (coverage.size() < (size_t) width * (size_t) height)
         coverage.resize ((size_t) width * (size_t) height, 0);
 
+    if (columnRows.size() < (size_t) width)
+        columnRows.resize ((size_t) width);
+
     int count = 0;
 
     while (count < numPoints && std::isfinite (x[count]) && std::isfinite (y[count]))
@@ -232,6 +235,7 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
         if (inLanes)
         {
             const auto rows = coverColumnAvx2 (tops.data(), bottoms.data(), column, height, coverage.data(), width);
+            columnRows[(size_t) column] = rows;
 
             if (! rows.isEmpty())
                 coveredRows = coveredRows.isEmpty() ? rows : coveredRows.getUnionWith (rows);
@@ -240,7 +244,7 @@ void CurveRasterizer::prepare (int imageWidth, int imageHeight, const float* x, 
         }
        #endif
 
-        coverColumn (column);
+        columnRows[(size_t) column] = coverColumn (column);
     }
 }
 
@@ -441,7 +445,7 @@ void CurveRasterizer::addEdge (juce::Point<float> p, juce::Point<float> q, int f
     }
 }
 
-void CurveRasterizer::coverColumn (int column)
+juce::Range<int> CurveRasterizer::coverColumn (int column)
 {
     // Each sample adds its share of every row its span crosses: a fraction to the two end rows,
     // and one whole step to the rows between, kept as a difference so a long span costs O(1).
@@ -485,7 +489,7 @@ void CurveRasterizer::coverColumn (int column)
     }
 
     if (lastRow < firstRow)
-        return;
+        return {};
 
     auto* level = coverage.data() + (size_t) firstRow * (size_t) width + (size_t) column;
     int run = 0;    // whole samples: an integer sum keeps the row-to-row chain short
@@ -503,6 +507,7 @@ void CurveRasterizer::coverColumn (int column)
                                         : coveredRows.getUnionWith ({ firstRow, lastRow + 1 });
 
     steps[(size_t) lastRow + 1] = 0;
+    return { firstRow, lastRow + 1 };
 }
 
 QUILLVIEW_VECTOR_CLONES

@@ -42,6 +42,15 @@ public:
     /** The rows the prepared stroke covers. */
     juce::Range<int> getRows() const noexcept  { return coveredRows; }
 
+    /** The rows the prepared stroke covers in one pixel column (empty where it covers none). */
+    juce::Range<int> getRowsInColumn (int column) const noexcept
+    {
+        return coveredColumns.contains (column) ? columnRows[(size_t) column] : juce::Range<int>();
+    }
+
+    /** The columns the prepared stroke may cover. */
+    juce::Range<int> getColumns() const noexcept  { return coveredColumns; }
+
     /** Blends the prepared stroke's pixels in `rows`; returns the columns it touched. */
     juce::Range<int> blendRows (const juce::Image::BitmapData& pixels, juce::Range<int> rows) const noexcept;
 
@@ -67,7 +76,7 @@ private:
         return position < (float) numSamples ? (int) position : numSamples;
     }
 
-    void coverColumn (int column);
+    juce::Range<int> coverColumn (int column);
     void clearCoverage() noexcept;
 
     int numSamples = 0, width = 0, height = 0;
@@ -78,6 +87,7 @@ private:
 
     // The coverage 0..255 of each pixel, row after row; zero outside the covered rows and columns.
     std::vector<juce::uint8> coverage;
+    std::vector<juce::Range<int>> columnRows;  // per pixel column inside the covered ones: its covered rows
     juce::Range<int> coveredColumns, coveredRows;
     juce::PixelARGB strokeColour;
     bool inLanes = false;                      // the hull is built eight samples at a time (AVX2)

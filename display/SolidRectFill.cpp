@@ -173,12 +173,26 @@ namespace
 
 void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour) noexcept
 {
-    if (pixels.pixelFormat != juce::Image::ARGB)
+    fill (pixels, area, scale, colour, { pixels.width, pixels.height });
+}
+
+void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour,
+                          juce::Rectangle<int> clip) noexcept
+{
+    clip = clip.getIntersection ({ pixels.width, pixels.height });
+
+    if (pixels.pixelFormat != juce::Image::ARGB || clip.isEmpty())
         return;
 
-    spansOf (area, scale, colour, pixels.width, pixels.height, [&pixels] (const Span& s)
+    // The spans are those of the whole fill; the clip only leaves pixels out.
+    spansOf (area, scale, colour, pixels.width, pixels.height, [&pixels, clip] (Span s)
     {
-        blendSpan (pixels, s, s.top, s.bottom);
+        s.left = juce::jmax (s.left, clip.getX());
+        s.right = juce::jmin (s.right, clip.getRight());
+        const auto top = juce::jmax (s.top, clip.getY()), bottom = juce::jmin (s.bottom, clip.getBottom());
+
+        if (s.left < s.right && top < bottom)
+            blendSpan (pixels, s, top, bottom);
     });
 }
 
@@ -207,7 +221,15 @@ SolidRectFill::VerticalGradient::VerticalGradient (juce::Colour top, juce::Colou
 
 void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient& gradient) noexcept
 {
-    if (pixels.pixelFormat != juce::Image::ARGB)
+    fill (pixels, area, scale, gradient, { pixels.width, pixels.height });
+}
+
+void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient& gradient,
+                          juce::Rectangle<int> clip) noexcept
+{
+    clip = clip.getIntersection ({ pixels.width, pixels.height });
+
+    if (pixels.pixelFormat != juce::Image::ARGB || clip.isEmpty())
         return;
 
     // The renderer clips the rectangle to the image as floats, then makes its edge table: edges
@@ -228,7 +250,7 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
 
     const auto row = [&] (int y, int level)
     {
-        if (level <= 0 || y < 0 || y >= pixels.height)
+        if (level <= 0 || y < clip.getY() || y >= clip.getBottom())
             return;
 
         const auto c = gradient.rowColour (y);
@@ -236,7 +258,7 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
 
         if (firstColumn == lastColumn)
         {
-            if (const auto alpha = ((x2 - x1) * level) >> 8; alpha > 0)
+            if (const auto alpha = ((x2 - x1) * level) >> 8; alpha > 0 && clip.getX() <= firstColumn && firstColumn < clip.getRight())
                 blendSpan (pixels, Span { y, y + 1, firstColumn, firstColumn + 1, -1, -1, 0, covered (alpha), 0 }, y, y + 1);
 
             return;
@@ -247,8 +269,12 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
         const auto right = rightAlpha > 0 ? lastColumn + 1 : lastColumn;
         const auto rightEdge = rightAlpha > 0 ? lastColumn : -1;
 
-        if (right > firstColumn && right <= pixels.width)
-            blendSpan (pixels, Span { y, y + 1, firstColumn, right, firstColumn, rightEdge,
+        // The edge pixels are known by column, so a clip only narrows the span.
+        const auto left = juce::jmax (firstColumn, clip.getX());
+        const auto end = juce::jmin (right, clip.getRight());
+
+        if (end > left && right <= pixels.width)
+            blendSpan (pixels, Span { y, y + 1, left, end, firstColumn, rightEdge,
                                       covered (leftAlpha), covered (level), covered (rightAlpha) }, y, y + 1);
     };
 
@@ -260,7 +286,7 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
 
     row (y1 >> 8, 255 - (y1 & 255));
 
-    for (int y = (y1 >> 8) + 1; y < (y2 >> 8); ++y)
+    for (int y = juce::jmax ((y1 >> 8) + 1, clip.getY()); y < juce::jmin (y2 >> 8, clip.getBottom()); ++y)
         row (y, 255);
 
     row (y2 >> 8, y2 & 255);

@@ -24,6 +24,11 @@ public:
     /** Fills one rectangle: `area` in logical coordinates, `scale` physical pixels per logical one. */
     static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour) noexcept;
 
+    /** The same fill, but only the pixels inside `clip` (physical): what they would be after the
+        whole fill. */
+    static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, juce::Colour colour,
+                      juce::Rectangle<int> clip) noexcept;
+
     /** The colour JUCE's software renderer gives each physical row of a vertical gradient from
         `top` at y = 0 to `bottom` at y = height (logical), through a context that scales by
         `scale` and moves by whole pixels: the same lookup table, read at the same place. */
@@ -46,6 +51,10 @@ public:
         each row in its colour, a partly covered pixel blended with its coverage as an extra
         alpha. */
     static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient&) noexcept;
+
+    /** The same fill, but only the pixels inside `clip` (physical). */
+    static void fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient&,
+                      juce::Rectangle<int> clip) noexcept;
 
     /** Forgets the queued rectangles. */
     void clear() noexcept  { spans.clear(); }

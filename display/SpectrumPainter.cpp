@@ -6,17 +6,6 @@
 
 namespace
 {
-    QUILLVIEW_VECTOR_CLONES
-    void repackRow (const juce::uint8* __restrict argb, juce::uint8* __restrict rgb, int width) noexcept
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            rgb[3 * x + 0] = argb[4 * x + 0];
-            rgb[3 * x + 1] = argb[4 * x + 1];
-            rgb[3 * x + 2] = argb[4 * x + 2];
-        }
-    }
-
     constexpr float labelWidth = 55.0f, labelHeight = 14.0f;
     constexpr float lineThickness = 1.5f;
 
@@ -108,11 +97,67 @@ bool SpectrumPainter::barGeometry (int band, int numBands, float width, float& l
     return true;
 }
 
+/** Draws a meter on a context. */
+struct SpectrumPainter::GraphicsPen
+{
+    void colour (juce::Colour c)   { g.setColour (c); }
+    void font()                    { g.setFont (painter.labelFont); }
+    void line (float x1, float y1, float x2, float y2)  { g.drawLine (x1, y1, x2, y2, lineThickness); }
+    void square (float x, float y) { g.fillRect ((float) (int) x - 1.0f, (float) (int) y - 1.0f, 3.0f, 3.0f); }
+
+    template <typename MakeText>
+    void text (MakeText&& makeText, juce::Rectangle<float> area, juce::Justification justification)
+    {
+        painter.drawReadOut (g, makeText(), area, justification);
+    }
+
+    juce::Graphics& g;
+    const SpectrumPainter& painter;
+};
+
+/** Finds all a meter may touch: its lines with their thickness and their edge pixels, and its
+    read-outs' boxes with room for glyphs reaching out of them. */
+struct SpectrumPainter::BoundsPen
+{
+    void colour (juce::Colour)  {}
+    void font()                 {}
+
+    void line (float x1, float y1, float x2, float y2)
+    {
+        add (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x1, x2), juce::jmin (y1, y2),
+                                                         juce::jmax (x1, x2), juce::jmax (y1, y2)).expanded (lineThickness));
+    }
+
+    void square (float x, float y)  { add ({ (float) (int) x - 1.0f, (float) (int) y - 1.0f, 3.0f, 3.0f }); }
+
+    template <typename MakeText>
+    void text (MakeText&&, juce::Rectangle<float> area, juce::Justification)  { add (area.expanded (3.0f)); }
+
+    void add (juce::Rectangle<float> area)  { bounds = bounds.isEmpty() ? area : bounds.getUnion (area); }
+
+    juce::Rectangle<float> bounds;
+};
+
 void SpectrumPainter::paintMeasurementMeter (juce::Graphics& g, float width, float height, float freq,
                                                float level, float drMax, float drMin, bool showLabel) const
 {
+    GraphicsPen pen { g, *this };
+    traceMeasurementMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
+}
+
+void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
+                                                 float level, float drMax, float drMin, bool showLabel) const
+{
+    GraphicsPen pen { g, *this };
+    traceFreeFrequencyMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
+}
+
+template <typename Pen>
+void SpectrumPainter::traceMeasurementMeter (Pen& pen, float width, float height, float freq,
+                                             float level, float drMax, float drMin, bool showLabel) const
+{
     if (! displayMode.bandsVisible)
-        return paintFreeFrequencyMeter (g, width, height, freq, level, drMax, drMin, showLabel);
+        return traceFreeFrequencyMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
 
     const auto numBands = displayMode.bandCount;
 
@@ -126,32 +171,32 @@ void SpectrumPainter::paintMeasurementMeter (juce::Graphics& g, float width, flo
     if (xHi <= xLo)
         return;
 
-    g.setFont (labelFont);
+    pen.font();
 
     const auto y = yOfLevel (level, height);
-    g.setColour (SpectrumComponent::levelColour);
+    pen.colour (SpectrumComponent::levelColour);
 
     if (! showLabel)
     {
-        g.drawLine (xLo, y, xHi, y, lineThickness);
+        pen.line (xLo, y, xHi, y);
     }
     else
     {
         const auto xEnd = juce::jmin (xHi + (xHi - xLo) * 2.0f / 3.0f, width - 1.0f);
-        g.drawLine (xLo, y, xEnd, y, lineThickness);
+        pen.line (xLo, y, xEnd, y);
         const auto boxX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xEnd + 5.0f);
-        drawReadOut (g, SpectrumComponent::levelText (level), juce::Rectangle<float> (boxX, y - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredLeft);
+        pen.text ([level] { return SpectrumComponent::levelText (level); },
+                  juce::Rectangle<float> (boxX, y - 7.0f, labelWidth, labelHeight), juce::Justification::centredLeft);
     }
 
     const auto yMax = yOfLevel (drMax, height);
     const auto yMin = yOfLevel (drMin, height);
-    g.setColour (SpectrumComponent::dynamicRangeColour);
+    pen.colour (SpectrumComponent::dynamicRangeColour);
 
     if (! showLabel)
     {
-        g.drawLine (xLo, yMax, xHi, yMax, lineThickness);
-        g.drawLine (xLo, yMin, xHi, yMin, lineThickness);
+        pen.line (xLo, yMax, xHi, yMax);
+        pen.line (xLo, yMin, xHi, yMin);
         return;
     }
 
@@ -160,18 +205,19 @@ void SpectrumPainter::paintMeasurementMeter (juce::Graphics& g, float width, flo
     const auto xt = juce::jmax (xs - third, 1.0f);
     const auto yMid = (yMax + yMin) * 0.5f;
 
-    g.drawLine (xs, yMax, xHi, yMax, lineThickness);
-    g.drawLine (xs, yMin, xHi, yMin, lineThickness);
-    g.drawLine (xs, yMax, xs, yMin, lineThickness);
-    g.drawLine (xt, yMid, xs, yMid, lineThickness);
+    pen.line (xs, yMax, xHi, yMax);
+    pen.line (xs, yMin, xHi, yMin);
+    pen.line (xs, yMax, xs, yMin);
+    pen.line (xt, yMid, xs, yMid);
 
     const auto boxX = xt - 59.0f < 0.0f ? 0.0f : juce::jmin (xt - 59.0f, juce::jmax (width - labelWidth, 0.0f));
-    drawReadOut (g, SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
-                juce::Justification::centredRight);
+    pen.text ([drMax, drMin] { return SpectrumComponent::dynamicRangeText (drMax, drMin); },
+              juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight), juce::Justification::centredRight);
 }
 
-void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
-                                                 float level, float drMax, float drMin, bool showLabel) const
+template <typename Pen>
+void SpectrumPainter::traceFreeFrequencyMeter (Pen& pen, float width, float height, float freq,
+                                               float level, float drMax, float drMin, bool showLabel) const
 {
     const auto x = juce::jlimit (0.0f, width, xOfFrequency (freq, width));
     const auto yLevel = yOfLevel (level, height);
@@ -179,10 +225,10 @@ void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, f
     const auto yMin = yOfLevel (drMin, height);
     const auto xRight = juce::jmin (x + 14.0f, width - 1.0f);
 
-    const auto square = [&g, x] (float y, juce::Colour colour)
+    const auto square = [&pen, x] (float y, juce::Colour colour)
     {
-        g.setColour (colour);
-        g.fillRect ((float) (int) x - 1.0f, (float) (int) y - 1.0f, 3.0f, 3.0f);
+        pen.colour (colour);
+        pen.square (x, y);
     };
 
     if (showLabel)
@@ -190,25 +236,25 @@ void SpectrumPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, f
         const auto xLeft = juce::jmax (x - 14.0f, 1.0f);
         const auto yMid = (yMax + yMin) * 0.5f;
 
-        g.setColour (SpectrumComponent::dynamicRangeColour);
-        g.drawLine (xLeft, yMid, x, yMid, lineThickness);
-        g.setColour (SpectrumComponent::levelColour);
-        g.drawLine (x, yLevel, xRight, yLevel, lineThickness);
+        pen.colour (SpectrumComponent::dynamicRangeColour);
+        pen.line (xLeft, yMid, x, yMid);
+        pen.colour (SpectrumComponent::levelColour);
+        pen.line (x, yLevel, xRight, yLevel);
 
         square (yMax, SpectrumComponent::dynamicRangeColour);
         square (yMin, SpectrumComponent::dynamicRangeColour);
         square (yLevel, SpectrumComponent::levelColour);
 
-        g.setFont (labelFont);
-        g.setColour (SpectrumComponent::levelColour);
+        pen.font();
+        pen.colour (SpectrumComponent::levelColour);
         const auto levelX = juce::jlimit (0.0f, juce::jmax (width - labelWidth, 0.0f), xRight + 5.0f);
-        drawReadOut (g, SpectrumComponent::levelText (level), juce::Rectangle<float> (levelX, yLevel - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredLeft);
+        pen.text ([level] { return SpectrumComponent::levelText (level); },
+                  juce::Rectangle<float> (levelX, yLevel - 7.0f, labelWidth, labelHeight), juce::Justification::centredLeft);
 
-        g.setColour (SpectrumComponent::dynamicRangeColour);
+        pen.colour (SpectrumComponent::dynamicRangeColour);
         const auto boxX = xLeft - 59.0f < 0.0f ? 0.0f : juce::jmin (xLeft - 59.0f, juce::jmax (width - labelWidth, 0.0f));
-        drawReadOut (g, SpectrumComponent::dynamicRangeText (drMax, drMin), juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight),
-                    juce::Justification::centredRight);
+        pen.text ([drMax, drMin] { return SpectrumComponent::dynamicRangeText (drMax, drMin); },
+                  juce::Rectangle<float> (boxX, yMid - 7.0f, labelWidth, labelHeight), juce::Justification::centredRight);
         return;
     }
 
@@ -315,8 +361,8 @@ bool SpectrumPainter::computeCurve (float w, float h, const std::vector<float>& 
     return true;
 }
 
-void SpectrumPainter::paintFFTCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
-                                       const std::vector<float>& spectrum, const BinMapping& binMapping, juce::Colour colour) const
+void SpectrumPainter::prepareFFTCurve (CurveRasterizer& curve, float scale, float w, float h,
+                                       const std::vector<float>& spectrum, const BinMapping& binMapping, juce::Colour colour)
 {
     if (! computeCurve (w, h, spectrum, binMapping, false, curveLevels))
         return;
@@ -333,11 +379,23 @@ void SpectrumPainter::paintFFTCurve (const juce::Image::BitmapData& pixels, floa
         curveY[i] = curveLevels[i] * scale;
     }
 
-    liveCurve.stroke (pixels, curveX.data(), curveY.data(), (int) curveX.size(), lineThickness * scale, colour);
+    curve.prepare (backdrop.getWidth(), backdrop.getHeight(), curveX.data(), curveY.data(), (int) curveX.size(),
+                   lineThickness * scale, colour);
 }
 
-void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands,
-                                       const CurveStyle& style, bool withEnvelopes, const std::vector<bool>* excluded) const
+void SpectrumPainter::addBarPaints (const CurveStyle& style, float h, float scale)
+{
+    const auto gradient = [h, scale] (juce::Colour top, juce::Colour bottom)
+    {
+        return std::make_unique<SolidRectFill::VerticalGradient> (top, bottom, h, scale);
+    };
+
+    barPaints.push_back ({ {}, gradient (style.fillTop, style.fillBottom) });
+    barPaints.push_back ({ {}, gradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f)) });
+    barPaints.push_back ({ style.line, nullptr });
+}
+
+void SpectrumPainter::queueBandBars (float w, float h, int numBands, int firstPaint, bool withEnvelopes, const std::vector<bool>* excluded)
 {
     if (numBands <= 0 || stage.getSmoothedSpectrum().size() < 2)
         return;
@@ -346,10 +404,12 @@ void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, floa
     const auto& envelopeMax = stage.getBandEnvelopeMax();
     const auto envelopes = withEnvelopes && envelopeMin.size() == (size_t) numBands && envelopeMax.size() == (size_t) numBands;
     const auto skip = [&] (int b) { return excluded != nullptr && (size_t) b < excluded->size() && (*excluded)[(size_t) b]; };
+    const auto levelOf = [&] (int b)
+    {
+        return SpectrumAnalysisStage::bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
+    };
 
     // Bodies first (one gradient for all), then the DR zones (a second one), then level lines.
-    const SolidRectFill::VerticalGradient body (style.fillTop, style.fillBottom, h, scale);
-
     for (int b = 0; b < numBands; ++b)
     {
         float left, barWidth;
@@ -357,15 +417,12 @@ void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, floa
         if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
             continue;
 
-        const auto top = envelopes ? yOfLevel (envelopeMin[(size_t) b], h)
-                                   : yOfLevel (SpectrumAnalysisStage::bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands)), h);
-        SolidRectFill::fill (pixels, { left, top, barWidth, h - top }, scale, body);
+        const auto top = yOfLevel (envelopes ? envelopeMin[(size_t) b] : levelOf (b), h);
+        barFills.push_back ({ { left, top, barWidth, h - top }, firstPaint, true });
     }
 
     if (envelopes)
     {
-        const SolidRectFill::VerticalGradient zone (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h, scale);
-
         for (int b = 0; b < numBands; ++b)
         {
             float left, barWidth;
@@ -377,7 +434,7 @@ void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, floa
             const auto yMin = yOfLevel (envelopeMin[(size_t) b], h);
 
             if (yMin - yMax > 0.5f)
-                SolidRectFill::fill (pixels, { left, yMax, barWidth, yMin - yMax }, scale, zone);
+                barFills.push_back ({ { left, yMax, barWidth, yMin - yMax }, firstPaint + 1, false });
         }
     }
 
@@ -388,13 +445,12 @@ void SpectrumPainter::paintBandBars (const juce::Image::BitmapData& pixels, floa
         if (skip (b) || ! barGeometry (b, numBands, w, left, barWidth))
             continue;
 
-        const auto level = SpectrumAnalysisStage::bandLevel (stage.getSmoothedSpectrum(), stage.getBinMapping(), (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
-        SolidRectFill::fill (pixels, { left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness }, scale, style.line);
+        barFills.push_back ({ { left, yOfLevel (levelOf (b), h) - lineThickness * 0.5f, barWidth, lineThickness }, firstPaint + 2, false });
     }
 }
 
-void SpectrumPainter::paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
-                                            const CurveStyle& style, const float* envelopeMin, const float* envelopeMax) const
+void SpectrumPainter::queueSingleBandBar (float w, float h, int band, int numBands, int firstPaint,
+                                          const float* envelopeMin, const float* envelopeMax)
 {
     float left, barWidth;
 
@@ -405,18 +461,17 @@ void SpectrumPainter::paintSingleBandBar (const juce::Image::BitmapData& pixels,
     const auto envelopes = envelopeMin != nullptr && envelopeMax != nullptr;
     const auto top = yOfLevel (envelopes ? *envelopeMin : level, h);
 
-    SolidRectFill::fill (pixels, { left, top, barWidth, h - top }, scale, SolidRectFill::VerticalGradient (style.fillTop, style.fillBottom, h, scale));
+    barFills.push_back ({ { left, top, barWidth, h - top }, firstPaint, true });
 
     if (envelopes)
     {
         const auto yMax = yOfLevel (*envelopeMax, h);
 
         if (top - yMax > 0.5f)
-            SolidRectFill::fill (pixels, { left, yMax, barWidth, top - yMax }, scale,
-                                 SolidRectFill::VerticalGradient (withAlphaScaled (style.fillTop, 6.0f), withAlphaScaled (style.fillBottom, 6.0f), h, scale));
+            barFills.push_back ({ { left, yMax, barWidth, top - yMax }, firstPaint + 1, false });
     }
 
-    SolidRectFill::fill (pixels, { left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness }, scale, style.line);
+    barFills.push_back ({ { left, yOfLevel (level, h) - lineThickness * 0.5f, barWidth, lineThickness }, firstPaint + 2, false });
 }
 
 float SpectrumPainter::snapshotOpacity (const AnnotationSnapshot& snapshot)
@@ -695,13 +750,12 @@ juce::uint64 SpectrumPainter::backdropKeyFor (float scale, float w, float h) con
     return key | 1;   // never the "no picture" key
 }
 
-juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
+juce::uint64 SpectrumPainter::layoutKey (float scale, float w, float h) const
 {
     KeyHash hash;
     const auto mix = [&hash] (auto value) { hash.mix (value); };
 
     mix (backdropKeyFor (scale, w, h));
-    mix (stage.getRevision());
 
     for (const auto v : { w, h, scale, viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB })
         mix (v);
@@ -722,6 +776,14 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
         mix (meter->colour.getARGB());
     }
 
+    return hash.key | 1;
+}
+
+juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
+{
+    KeyHash hash;
+    hash.mix (layoutKey (scale, w, h));
+    hash.mix (stage.getRevision());
     return hash.key | 1;
 }
 
@@ -764,7 +826,7 @@ void SpectrumPainter::paint (juce::Graphics& g, float w, float h, juce::Rectangl
     {
         // Over nothing the picture is translucent: drawn for every paint and blended whole.
         drawFrame (scale, w, h, nullptr, 0);
-        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+        g.drawImageTransformed (frame.getImage(), juce::AffineTransform::scale (1.0f / scale));
         return;
     }
 
@@ -782,7 +844,7 @@ void SpectrumPainter::paint (juce::Graphics& g, float w, float h, juce::Rectangl
     // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
     // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
     // than the repacking costs.
-    g.drawImageTransformed (shown, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (frame.getShown(), juce::AffineTransform::scale (1.0f / scale));
 }
 
 bool SpectrumPainter::drawAhead (float w, float h, juce::RectangleList<int>& changed)
@@ -797,136 +859,35 @@ bool SpectrumPainter::drawAhead (float w, float h, juce::RectangleList<int>& cha
 void SpectrumPainter::drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key)
 {
     // Everything is drawn into one picture of the view's pixels, shown with one copy: what does
-    // not move (the background, the snapshots) copied in from the backdrop, the bars drawn
-    // straight into it by hand, the curves and the meters by JUCE.
+    // not move (the background, the snapshots) copied in from the backdrop, the live drawing
+    // over it. The picture is kept between frames and only rebuilt where the live drawing was
+    // or now is.
     prepareBackdrop (scale, w, h);
 
-    if (frame.getWidth() != backdrop.getWidth() || frame.getHeight() != backdrop.getHeight())
-        frame = juce::Image (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), false, juce::SoftwareImageType());
+    KeyHash layout;
+    layout.mix (layoutKey (scale, w, h));
+    layout.mix (layOutLive (scale, w, h));
 
-    {
-        const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < to.height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
-    }
-
+    frame.begin (backdrop, layout.key | 1);
+    markLive (scale);
+    frame.restore();
     paintLive (scale, w, h);
 
     if (windowBackground.isValid())
     {
-        repackComparing (scale, changed);
+        frame.show (scale, changed);
         shownKey = key;
     }
 }
 
-void SpectrumPainter::repackComparing (float scale, juce::RectangleList<int>* changed)
+juce::uint64 SpectrumPainter::layOutLive (float scale, float w, float h)
 {
-    const auto width = frame.getWidth(), height = frame.getHeight();
-    const auto logicalArea = [scale] (juce::Rectangle<int> pixels)
-    {
-        return (pixels.toFloat() / scale).getSmallestIntegerContainer();
-    };
+    barFills.clear();
+    liveMeters.clear();
+    peakCurveShown = mainCurveShown = false;
 
-    if (shown.getWidth() != width || shown.getHeight() != height)
-    {
-        shown = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-
-        if (changed != nullptr)
-            changed->add (logicalArea ({ width, height }));
-
-        changed = nullptr;   // all of it is new: nothing to compare
-    }
-
-    const juce::Image::BitmapData from (frame, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
-
-    // Both store their colour bytes in the same order, so a row is repacked by dropping every
-    // fourth byte: a plain byte loop the compiler turns into shuffles.
-    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
-                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
-
-    if (changed == nullptr)
-    {
-        for (int y = 0; y < height; ++y)
-            repackRow (from.getLinePointer (y), to.getLinePointer (y), width);
-
-        return;
-    }
-
-    // Where the new frame differs is found strip by strip of pixel columns, as runs of changed
-    // rows: a run ends once more than `runGap` rows in a row are unchanged. A bar's top, its
-    // envelope's edges and the curve above it move apart from each other, and the rows between
-    // them are left alone. Rows that did not change at all cost one comparison.
-    constexpr int stripWidth = 16, runGap = 4;
-    const auto numStrips = (width + stripWidth - 1) / stripWidth;
-    changedTop.assign ((size_t) numStrips, -1);
-    changedBottom.assign ((size_t) numStrips, -1);
-    closedRuns.clear();
-    packedRow.resize ((size_t) width * 3);
-    const auto rowBytes = (size_t) width * 3;
-    const auto stripArea = [width] (int s, int top, int bottom)
-    {
-        return juce::Rectangle<int> (s * stripWidth, top, juce::jmin (stripWidth, width - s * stripWidth), bottom - top + 1);
-    };
-
-    for (int y = 0; y < height; ++y)
-    {
-        repackRow (from.getLinePointer (y), packedRow.data(), width);
-        auto* const row = to.getLinePointer (y);
-
-        if (std::memcmp (row, packedRow.data(), rowBytes) == 0)
-            continue;
-
-        for (int s = 0; s < numStrips; ++s)
-        {
-            const auto offset = (size_t) (s * stripWidth * 3);
-            const auto bytes = (size_t) (juce::jmin (stripWidth, width - s * stripWidth) * 3);
-
-            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) == 0)
-                continue;
-
-            auto& top = changedTop[(size_t) s];
-            auto& bottom = changedBottom[(size_t) s];
-
-            if (bottom >= 0 && y - bottom > runGap)
-                closedRuns.push_back (stripArea (s, top, bottom));
-
-            if (bottom < 0 || y - bottom > runGap)
-                top = y;
-
-            bottom = y;
-        }
-
-        std::memcpy (row, packedRow.data(), rowBytes);
-    }
-
-    for (int s = 0; s < numStrips; ++s)
-        if (changedBottom[(size_t) s] >= 0)
-            closedRuns.push_back (stripArea (s, changedTop[(size_t) s], changedBottom[(size_t) s]));
-
-    // Strip by strip, each strip's runs top to bottom.
-    std::sort (closedRuns.begin(), closedRuns.end(), [] (const auto& a, const auto& b)
-    {
-        return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
-    });
-
-    changedRuns.clear();
-
-    for (const auto& run : closedRuns)
-        changedRuns.addRun (run);
-
-    changedRuns.coalesce (maxRepaintAreas);
-
-    for (const auto& run : changedRuns.getAreas())
-        changed->add (logicalArea (run));
-}
-
-void SpectrumPainter::paintLive (float scale, float w, float h)
-{
     if (stage.getSmoothedSpectrum().size() <= 1)
-        return;
+        return 0;
 
     const auto numBands = displayMode.bandCount;
     highlights.clear();
@@ -948,37 +909,56 @@ void SpectrumPainter::paintLive (float scale, float w, float h)
 
     if (displayMode.bandsVisible)
     {
-        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        // The bars' paints depend on the view's height and scale and on the meters' colours alone.
+        KeyHash paintsKey;
+        paintsKey.mix (h);
+        paintsKey.mix (scale);
+
+        for (const auto& [band, colour] : highlights)
+        {
+            paintsKey.mix (band);
+            paintsKey.mix (colour.getARGB());
+        }
+
+        if (paintsKey.key != barPaintsKey || barPaints.empty())
+        {
+            barPaints.clear();
+            const auto& main = SpectrumComponent::mainBandStyle;
+
+            if (highlights.empty())
+                addBarPaints (main, h, scale);
+            else
+                addBarPaints ({ withAlphaScaled (main.line, 2.0f / 3.0f), withAlphaScaled (main.fillTop, 2.0f / 3.0f),
+                                withAlphaScaled (main.fillBottom, 2.0f / 3.0f), main.filled }, h, scale);
+
+            for (const auto& [band, colour] : highlights)
+                addBarPaints ({ colour.withAlpha (main.line.getFloatAlpha()), colour.withAlpha (main.fillTop.getFloatAlpha()),
+                                colour.withAlpha (main.fillBottom.getFloatAlpha()), main.filled }, h, scale);
+
+            barPaintsKey = paintsKey.key;
+        }
 
         if (highlights.empty())
         {
-            paintBandBars (pixels, scale, w, h, numBands, SpectrumComponent::mainBandStyle, true, nullptr);
+            queueBandBars (w, h, numBands, 0, true, nullptr);
         }
         else
         {
-            const CurveStyle dimmed { withAlphaScaled (SpectrumComponent::mainBandStyle.line, 2.0f / 3.0f),
-                                      withAlphaScaled (SpectrumComponent::mainBandStyle.fillTop, 2.0f / 3.0f),
-                                      withAlphaScaled (SpectrumComponent::mainBandStyle.fillBottom, 2.0f / 3.0f),
-                                      SpectrumComponent::mainBandStyle.filled };
-
             excludedBands.assign ((size_t) numBands, false);
 
             for (const auto& [band, colour] : highlights)
                 excludedBands[(size_t) band] = true;
 
-            paintBandBars (pixels, scale, w, h, numBands, dimmed, true, &excludedBands);
+            queueBandBars (w, h, numBands, 0, true, &excludedBands);
 
             // While hold is on, the envelopes may still belong to an earlier band grid, where
             // index b is another frequency: they are drawn only when they match this one.
             const auto envelopesMatch = stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
 
-            for (const auto& [band, colour] : highlights)
+            for (size_t i = 0; i < highlights.size(); ++i)
             {
-                const CurveStyle highlight { colour.withAlpha (SpectrumComponent::mainBandStyle.line.getFloatAlpha()),
-                                             colour.withAlpha (SpectrumComponent::mainBandStyle.fillTop.getFloatAlpha()),
-                                             colour.withAlpha (SpectrumComponent::mainBandStyle.fillBottom.getFloatAlpha()),
-                                             SpectrumComponent::mainBandStyle.filled };
-                paintSingleBandBar (pixels, scale, w, h, band, numBands, highlight,
+                const auto band = highlights[i].first;
+                queueSingleBandBar (w, h, band, numBands, 3 * (int) (i + 1),
                                     envelopesMatch ? &stage.getBandEnvelopeMin()[(size_t) band] : nullptr,
                                     envelopesMatch ? &stage.getBandEnvelopeMax()[(size_t) band] : nullptr);
             }
@@ -987,30 +967,154 @@ void SpectrumPainter::paintLive (float scale, float w, float h)
 
     if (displayMode.fftVisible)
     {
-        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        peakCurveShown = stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size();
 
-        if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
-            paintFFTCurve (pixels, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumComponent::peakFFTStyle.line);
+        if (peakCurveShown)
+            prepareFFTCurve (peakCurve, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumComponent::peakFFTStyle.line);
 
-        paintFFTCurve (pixels, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumComponent::mainFFTStyle.line);
+        prepareFFTCurve (mainCurve, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumComponent::mainFFTStyle.line);
+        mainCurveShown = true;
     }
-
-    juce::Graphics g (frame);
-    g.addTransform (juce::AffineTransform::scale (scale));
 
     if (annotations.layersVisible)
     {
+        const auto shownBands = displayMode.bandsVisible ? displayMode.bandCount : 0;
+
         for (const auto* meter : annotations.measurements)
         {
             if (! meter->visible)
                 continue;
 
-            const auto shownBands = displayMode.bandsVisible ? displayMode.bandCount : 0;
-            const auto level = stage.levelAt (meter->freq, shownBands);
-            const auto drMin = stage.recentMinAt (meter->freq, shownBands);
-            const auto drMax = stage.recentMaxAt (meter->freq, shownBands);
-            paintMeasurementMeter (g, w, h, meter->freq, level, drMax, drMin, meter->labelVisible);
+            LiveMeter live { meter, stage.levelAt (meter->freq, shownBands), stage.recentMinAt (meter->freq, shownBands),
+                             stage.recentMaxAt (meter->freq, shownBands), {} };
+            BoundsPen bounds;
+            traceMeasurementMeter (bounds, w, h, meter->freq, live.level, live.drMax, live.drMin, meter->labelVisible);
+
+            if (bounds.bounds.isEmpty())
+                continue;
+
+            // A meter is drawn clipped to all it may touch (nothing it draws is cut), so its
+            // marks are sure to hold it.
+            live.clip = std::isfinite (bounds.bounds.getX()) && std::isfinite (bounds.bounds.getBottom())
+                          && std::isfinite (bounds.bounds.getRight()) && std::isfinite (bounds.bounds.getY())
+                          ? bounds.bounds.expanded (1.0f).getSmallestIntegerContainer().getIntersection ({ juce::roundToInt (w) + 1, juce::roundToInt (h) + 1 })
+                          : juce::Rectangle<int> (juce::roundToInt (w) + 1, juce::roundToInt (h) + 1);
+            liveMeters.push_back (live);
         }
+    }
+
+    // Below their tops the bodies are the same in every frame that draws the same bars in the
+    // same paints: the frame may keep them only while that holds.
+    KeyHash bodies;
+
+    for (const auto& fill : barFills)
+    {
+        if (! fill.body)
+            continue;
+
+        bodies.mix (fill.paint);
+        bodies.mix (fill.area.getX());
+        bodies.mix (fill.area.getWidth());
+        bodies.mix (fill.area.getBottom());
+    }
+
+    return bodies.key;
+}
+
+void SpectrumPainter::markLive (float scale)
+{
+    const auto& image = frame.getImage();
+    const auto everything = image.getBounds();
+
+    // A span in physical pixels, a pixel wider either side than JUCE's rounding can reach.
+    const auto physical = [scale] (float start, float end)
+    {
+        const auto a = start * scale, b = end * scale;
+
+        if (! (std::isfinite (a) && std::isfinite (b)))
+            return juce::Range<int> (-1, std::numeric_limits<int>::max() / 2);
+
+        const auto limit = [] (float v) { return (int) juce::jlimit (-1.0e6f, 1.0e6f, v); };
+        return juce::Range<int> (limit (std::floor (a)) - 1, limit (std::ceil (b)) + 2);
+    };
+
+    for (const auto& fill : barFills)
+    {
+        const auto columns = physical (fill.area.getX(), fill.area.getRight());
+        // A body reaches the foot of the view, where it is as it was; only its top moves.
+        const auto rows = fill.body ? physical (fill.area.getY(), fill.area.getY())
+                                    : physical (fill.area.getY(), fill.area.getBottom());
+        frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
+    }
+
+    for (const auto* curve : { peakCurveShown ? &peakCurve : nullptr, mainCurveShown ? &mainCurve : nullptr })
+    {
+        if (curve == nullptr)
+            continue;
+
+        const auto columns = curve->getColumns();
+
+        for (auto x = columns.getStart(); x < columns.getEnd(); ++x)
+            if (const auto rows = curve->getRowsInColumn (x); ! rows.isEmpty())
+                frame.mark ({ x, rows.getStart(), 1, rows.getLength() });
+    }
+
+    for (const auto& meter : liveMeters)
+    {
+        const auto columns = physical ((float) meter.clip.getX(), (float) meter.clip.getRight());
+        const auto rows = physical ((float) meter.clip.getY(), (float) meter.clip.getBottom());
+        frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
+    }
+}
+
+void SpectrumPainter::paintLive (float scale, float w, float h)
+{
+    const auto& image = frame.getImage();
+
+    if (! barFills.empty() || peakCurveShown || mainCurveShown)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+
+        // Each bar only where the frame is rebuilt: elsewhere its pixels are there already.
+        for (const auto& fill : barFills)
+        {
+            const auto left = fill.area.getX() * scale, right = fill.area.getRight() * scale;
+
+            if (! (std::isfinite (left) && std::isfinite (right)) || (size_t) fill.paint >= barPaints.size())
+                continue;
+
+            const auto columns = juce::Range<int> ((int) juce::jlimit (-1.0f, (float) image.getWidth(), std::floor (left)) - 1,
+                                                   (int) juce::jlimit (-1.0f, (float) image.getWidth(), std::ceil (right)) + 2);
+            const auto& paint = barPaints[(size_t) fill.paint];
+
+            frame.forEachPiece (columns, [&] (juce::Rectangle<int> clip)
+            {
+                if (paint.gradient != nullptr)
+                    SolidRectFill::fill (pixels, fill.area, scale, *paint.gradient, clip);
+                else
+                    SolidRectFill::fill (pixels, fill.area, scale, paint.colour, clip);
+            });
+        }
+
+        // The curves lie within the rows marked for them, all rebuilt.
+        if (peakCurveShown)
+            peakCurve.blendRows (pixels, peakCurve.getRows());
+
+        if (mainCurveShown)
+            mainCurve.blendRows (pixels, mainCurve.getRows());
+    }
+
+    if (liveMeters.empty())
+        return;
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    for (const auto& meter : liveMeters)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (meter.clip);
+        paintMeasurementMeter (g, w, h, meter.meter->freq, meter.level, meter.drMax, meter.drMin, meter.meter->labelVisible);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "display/CurveRasterizer.h"
 #include "display/CurveStyle.h"
-#include "display/RepaintAreas.h"
+#include "display/LiveFrame.h"
 #include "display/SnapshotLayer.h"
 #include "display/SolidRectFill.h"
 #include "display/SpectrumAnalysisStage.h"
@@ -74,14 +74,38 @@ private:
                        std::vector<float>& levels, const float* blockMaxima = nullptr) const;
     void updateColumnFrequencies (float w) const;
     const float* blockMaximaOf (const AnnotationSnapshot&) const;
-    /** A live curve's line, stroked by hand into `pixels` (`scale` per logical pixel). */
-    void paintFFTCurve (const juce::Image::BitmapData& pixels, float scale, float w, float h,
-                        const std::vector<float>& spectrum, const BinMapping&, juce::Colour) const;
-    /** The bars, drawn by hand into `pixels` (`scale` per logical pixel), as JUCE would fill them. */
-    void paintBandBars (const juce::Image::BitmapData& pixels, float scale, float w, float h, int numBands, const CurveStyle&,
-                        bool withEnvelopes, const std::vector<bool>* excluded) const;
-    void paintSingleBandBar (const juce::Image::BitmapData& pixels, float scale, float w, float h, int band, int numBands,
-                             const CurveStyle&, const float* envelopeMin, const float* envelopeMax) const;
+    /** A live curve's line, its coverage worked out by `curve` for the frame (`scale` per
+        logical pixel), to be blended once the frame is restored. */
+    void prepareFFTCurve (CurveRasterizer& curve, float scale, float w, float h,
+                          const std::vector<float>& spectrum, const BinMapping&, juce::Colour);
+
+    /** One rectangle of the live bars, in logical pixels, filled by hand as JUCE would fill it. */
+    struct BarFill
+    {
+        juce::Rectangle<float> area;
+        int paint = 0;          // in `barPaints`: a body's gradient, a zone's gradient, a line's colour
+        bool body = false;      // reaches the view's foot, where it is the same every frame
+    };
+
+    struct BarPaint
+    {
+        juce::Colour colour;
+        std::unique_ptr<SolidRectFill::VerticalGradient> gradient;
+    };
+
+    /** The paints of a style's bars from `barPaints[first]`: body, zone, line. */
+    void addBarPaints (const CurveStyle&, float h, float scale);
+    /** Queues the bars as `paintLive` draws them: every body, then every zone, then every line. */
+    void queueBandBars (float w, float h, int numBands, int firstPaint, bool withEnvelopes, const std::vector<bool>* excluded);
+    void queueSingleBandBar (float w, float h, int band, int numBands, int firstPaint, const float* envelopeMin, const float* envelopeMax);
+
+    /** The pens a meter is traced with: one draws it, one finds what it covers. */
+    struct GraphicsPen;
+    struct BoundsPen;
+    template <typename Pen>
+    void traceMeasurementMeter (Pen&, float width, float height, float freq, float level, float drMax, float drMin, bool showLabel) const;
+    template <typename Pen>
+    void traceFreeFrequencyMeter (Pen&, float width, float height, float freq, float level, float drMax, float drMin, bool showLabel) const;
     static float snapshotOpacity (const AnnotationSnapshot&);
     /** Draws one snapshot at full strength; its curve goes straight into `pixels`, the image `g`
         draws on, whose pixels are `scale` per logical one. */
@@ -114,16 +138,20 @@ private:
     void paintSnapshotLayer (juce::Graphics&, float w, float h);
     /** Brings the picture of what does not move (the background, the snapshots) up to date. */
     void prepareBackdrop (float scale, float w, float h);
-    /** The live bars, curves and meters, into the frame (which holds the backdrop already). */
+    /** Works out the live bars, curves and meters of the next frame without drawing them: what
+        they are and where they lie. Returns what decides the bars' bodies besides their tops. */
+    juce::uint64 layOutLive (float scale, float w, float h);
+    /** Marks on the frame where the live drawing laid out may touch its pixels. */
+    void markLive (float scale);
+    /** The live drawing laid out, into the frame (restored where it is drawn). */
     void paintLive (float scale, float w, float h);
-    /** The background, the snapshots and the live drawing into `frame` and, when it is opaque,
-        repacked into `shown` (whose key becomes `key`); with `changed`, the areas where `shown`
-        differs from before are added to it. */
+    /** The background, the snapshots and the live drawing into the frame and, when it is
+        opaque, repacked into its shown picture (whose key becomes `key`); with `changed`, the
+        areas where that differs from before are added to it. */
     void drawFrame (float scale, float w, float h, juce::RectangleList<int>* changed, juce::uint64 key);
-    /** `frame` repacked as RGB into `shown`, noting with `changed` where the pixels differ. */
-    void repackComparing (float scale, juce::RectangleList<int>* changed);
-    /** Everything a frame depends on (the analysis through its revision), for the key of a frame
-        drawn ahead. */
+    /** Everything a frame depends on besides the analysis. */
+    juce::uint64 layoutKey (float scale, float w, float h) const;
+    /** And with the analysis, through its revision: the key of a frame drawn ahead. */
     juce::uint64 frameKey (float scale, float w, float h) const;
     juce::uint64 backdropKeyFor (float scale, float w, float h) const;
     bool anySnapshotShown() const;
@@ -136,8 +164,21 @@ private:
 
     // Paint scratch, kept between paints so a steady picture allocates little.
     mutable std::vector<float> curveLevels;              // the live curve's y per column
-    mutable std::vector<float> curveX, curveY;           // and its vertices in the frame's pixels
-    mutable CurveRasterizer liveCurve;
+    std::vector<float> curveX, curveY;                   // and its vertices in the frame's pixels
+    CurveRasterizer peakCurve, mainCurve;                // the live curves of the frame laid out
+    bool peakCurveShown = false, mainCurveShown = false;
+    std::vector<BarFill> barFills;                       // the live bars of the frame laid out
+    std::vector<BarPaint> barPaints;
+    juce::uint64 barPaintsKey = 0;
+
+    struct LiveMeter
+    {
+        const FrequencyMeasurement* meter;
+        float level, drMin, drMax;
+        juce::Rectangle<int> clip;                       // logical: all it may touch
+    };
+
+    std::vector<LiveMeter> liveMeters;
     mutable std::vector<double> columnFrequencies;       // the frequency at each column edge
     mutable struct { float w = -1.0f, minFreq = 0.0f, maxFreq = 0.0f; } columnFrequencyKey;
     mutable SnapshotDrawing snapshotDrawing;
@@ -166,8 +207,7 @@ private:
     juce::Image windowBackground;
     juce::Point<int> positionOnBackground;
     juce::Image backdrop;              // the background under the view with the snapshots on it
-    juce::Image frame;                 // what a paint shows: the backdrop with the live drawing on it
-    juce::Image shown;                 // the frame repacked as RGB, when it is opaque
+    LiveFrame frame;                   // what a paint shows: the backdrop with the live drawing on it
     juce::uint64 backdropKey = 0;
 
     // A frame is drawn ahead by the tick, which repaints only where it differs from the one
@@ -175,13 +215,6 @@ private:
     // none.
     juce::uint64 shownKey = 0;
     float lastPaintScale = 0.0f;
-    std::vector<juce::uint8> packedRow;
-    std::vector<int> changedTop, changedBottom;    // per strip of pixel columns: its open run
-    std::vector<juce::Rectangle<int>> closedRuns;
-    RepaintAreas changedRuns;
-    // The window clears, paints and sends each area on its own: beyond a few dozen, the areas'
-    // own cost outgrows what they save.
-    static constexpr size_t maxRepaintAreas = 32;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPainter)
 };

@@ -150,3 +150,117 @@ TEST (SpectrumPicture, MetersReadOutsComeOutAsJuceDrawsTheirText)
         }
     }
 }
+
+namespace
+{
+    /** A window background with something different in every pixel, so that a pixel restored
+        from the wrong place, or left from an earlier frame, shows. */
+    juce::Image speckledBackground (int width, int height)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+        juce::Random random (7);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) (20 + random.nextInt (40)), (juce::uint8) (20 + random.nextInt (60)),
+                                                      (juce::uint8) (30 + random.nextInt (50))));
+
+        return image;
+    }
+
+    /** An analysis that jumps about from tick to tick: now loud, now silent (every bar at the
+        view's foot), the envelopes sometimes of another band grid (no zones, bodies up to the
+        level). Everything the view draws live moves. */
+    void jumpAbout (SpectrumComponentProbe& probe, juce::Random& random, int bands)
+    {
+        constexpr int fftSize = 2048;
+        const auto silent = random.nextInt (6) == 0;
+        const auto base = silent ? -100.0f : -90.0f + 80.0f * random.nextFloat();
+        std::vector<float> bins (fftSize / 2 + 1), binMin (bins.size()), binMax (bins.size());
+
+        for (size_t k = 0; k < bins.size(); ++k)
+        {
+            bins[k] = silent ? -100.0f : juce::jlimit (-100.0f, 0.0f, base + 40.0f * (random.nextFloat() - 0.5f));
+            binMin[k] = juce::jmax (-100.0f, bins[k] - 15.0f * random.nextFloat());
+            binMax[k] = juce::jmin (0.0f, bins[k] + 15.0f * random.nextFloat());
+        }
+
+        std::vector<float> levels ((size_t) bands), bandMin, bandMax;
+
+        for (auto& level : levels)
+            level = silent ? -100.0f : juce::jlimit (-100.0f, 0.0f, base + 30.0f * (random.nextFloat() - 0.5f));
+
+        if (random.nextInt (5) != 0)
+        {
+            for (const auto level : levels)
+            {
+                bandMin.push_back (juce::jmax (-100.0f, level - 25.0f * random.nextFloat()));
+                bandMax.push_back (juce::jmin (0.0f, level + 25.0f * random.nextFloat()));
+            }
+        }
+
+        probe.setBins (bins, binMin, binMax, { fftSize, 48000.0 });
+        probe.setBands (levels, bandMin, bandMax);
+    }
+}
+
+TEST (SpectrumPicture, AFrameRebuiltOnlyWhereItMovesIsTheFrameDrawnWhole)
+{
+    struct Case { const char* what; int bands; bool bars, trace, meters; float scale; };
+    const Case cases[] {
+        { "124 bands, the trace, three meters",        124, true,  true,  true,  1.0f },
+        { "the same at display scale 2",               124, true,  true,  true,  2.0f },
+        { "31 bands alone",                            31,  true,  false, false, 1.0f },
+        { "62 bands and meters at display scale 1.5",  62,  true,  false, true,  1.5f },
+        { "the trace and free meters, no bars",        31,  false, true,  true,  1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SpectrumRig rig (48000.0, 512, 420, 260);
+        auto& mode = rig.processor.displayMode;
+        mode.setBandCount (c.bands);
+        mode.bandsVisible = c.bars;
+        mode.fftVisible = c.trace;
+
+        if (c.meters)
+        {
+            rig.processor.annotations.addMeasurement (110.0f, "bass");
+            rig.processor.annotations.addMeasurement (1000.0f, "mid")->labelVisible = false;
+            rig.processor.annotations.addMeasurement (6300.0f, "air")->colour = juce::Colour (0xffff6b6b);
+        }
+
+        const auto background = speckledBackground (500, 320);
+        const juce::Point<int> position (30, 20);
+        rig.view->setBackground (background, position);
+        SpectrumComponentProbe probe (*rig.view);
+        juce::Random random (1 + (juce::int64) (&c - cases));
+        auto before = probe.paintedAt (c.scale);   // the first paint sets the scale the ticks draw at
+
+        for (int tick = 0; tick < 30; ++tick)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (tick));
+            jumpAbout (probe, random, c.bands);
+            juce::RectangleList<int> changed;
+            ASSERT_TRUE (probe.drawAhead (changed));
+
+            const auto kept = probe.paintedAt (c.scale);
+            const auto whole = probe.paintedWholeAt (c.scale, background, position);
+            const auto difference = comparePictures (kept, whole);
+            ASSERT_EQ (difference.pixels, 0) << "largest " << difference.largest;
+
+            // And every pixel that changed since the last tick is in an area the tick asks to repaint.
+            int outside = 0;
+
+            for (int y = 0; y < kept.getHeight(); ++y)
+                for (int x = 0; x < kept.getWidth(); ++x)
+                    if (kept.getPixelAt (x, y) != before.getPixelAt (x, y)
+                        && ! changed.containsPoint (juce::Point<int> ((int) ((float) x / c.scale), (int) ((float) y / c.scale))))
+                        ++outside;
+
+            ASSERT_EQ (outside, 0);
+            before = kept;
+        }
+    }
+}

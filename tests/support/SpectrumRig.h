@@ -141,6 +141,22 @@ public:
         return view.painter.drawAhead ((float) view.getWidth(), (float) view.getHeight(), changed);
     }
 
+    /** The view as its painter shows it at `scale` (what a paint lays on the window), into a
+        picture of its pixels. */
+    juce::Image paintedAt (float scale)
+    {
+        return paintThrough (view.painter, scale);
+    }
+
+    /** The same view drawn whole by a painter of its own over the same background, from the
+        same analysis: what the painter that keeps its frame between ticks must show. */
+    juce::Image paintedWholeAt (float scale, const juce::Image& background, juce::Point<int> positionOnIt)
+    {
+        SpectrumPainter whole (view.stage, view.viewport, view.displayMode, view.annotations);
+        whole.setBackground (background, positionOnIt);
+        return paintThrough (whole, scale);
+    }
+
     /** Every visible snapshot drawn on its own clear picture and laid onto the context through
         a JUCE transparency layer of its opacity: the picture the cached layer must reproduce.
         `scale` is the context's pixels per logical one. */
@@ -217,5 +233,16 @@ public:
     }
 
 private:
+    juce::Image paintThrough (SpectrumPainter& painter, float scale)
+    {
+        const auto w = (float) view.getWidth(), h = (float) view.getHeight();
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (w * scale), juce::roundToInt (h * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        juce::RectangleList<int> elsewhere;
+        painter.paint (g, w, h, elsewhere);
+        return image;
+    }
+
     SpectrumComponent& view;
 };

@@ -1,0 +1,269 @@
+#include "display/LiveFrame.h"
+#include "plugin/FastDecibels.h"
+
+#include <cstring>
+
+namespace
+{
+    QUILLVIEW_VECTOR_CLONES
+    void repackRow (const juce::uint8* __restrict argb, juce::uint8* __restrict rgb, int width) noexcept
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            rgb[3 * x + 0] = argb[4 * x + 0];
+            rgb[3 * x + 1] = argb[4 * x + 1];
+            rgb[3 * x + 2] = argb[4 * x + 2];
+        }
+    }
+
+    // Both store their colour bytes in the same order, so a row is repacked by dropping every
+    // fourth byte: a plain byte loop the compiler turns into shuffles.
+    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
+                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
+
+    juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b) noexcept
+    {
+        if (a.isEmpty())  return b;
+        if (b.isEmpty())  return a;
+
+        return a.getUnionWith (b);
+    }
+
+    juce::Rectangle<int> logicalArea (juce::Rectangle<int> pixels, float scale)
+    {
+        return (pixels.toFloat() / scale).getSmallestIntegerContainer();
+    }
+
+    // Where a new frame differs is found strip by strip, as runs of changed rows: a run ends once
+    // more than `runGap` rows in a row are unchanged. A bar's top, its envelope's edges and the
+    // curve above it move apart from each other, and the rows between them are left alone.
+    constexpr int runGap = 4;
+}
+
+void LiveFrame::begin (const juce::Image& newBackdrop, juce::uint64 layoutKey)
+{
+    const auto width = newBackdrop.getWidth(), height = newBackdrop.getHeight();
+    backdrop = newBackdrop;
+    whole = image.getWidth() != width || image.getHeight() != height || layoutKey != drawnKey;
+    drawnKey = layoutKey;
+
+    if (image.getWidth() != width || image.getHeight() != height)
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
+
+    const auto numStrips = (size_t) ((image.getWidth() + stripWidth - 1) / stripWidth);
+
+    if (marked.size() != numStrips)
+    {
+        for (auto* strips : { &drawn, &marked, &rebuilt, &unshown })
+            strips->assign (numStrips, {});
+
+        whole = unshownWhole = true;
+    }
+
+    std::fill (marked.begin(), marked.end(), juce::Range<int>());
+}
+
+void LiveFrame::mark (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+
+    if (area.isEmpty())
+        return;
+
+    for (auto s = area.getX() / stripWidth; s <= (area.getRight() - 1) / stripWidth; ++s)
+        marked[(size_t) s] = unite (marked[(size_t) s], { area.getY(), area.getBottom() });
+}
+
+void LiveFrame::restore()
+{
+    const auto width = image.getWidth(), height = image.getHeight();
+
+    if (backdrop.getWidth() != width || backdrop.getHeight() != height)
+        return;
+
+    const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (image, juce::Image::BitmapData::writeOnly);
+
+    if (whole)
+    {
+        for (int y = 0; y < height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) width * 4);
+
+        std::fill (rebuilt.begin(), rebuilt.end(), juce::Range<int> (0, height));
+        unshownWhole = true;
+    }
+    else
+    {
+        for (size_t s = 0; s < marked.size(); ++s)
+        {
+            const auto rows = unite (drawn[s], marked[s]);
+            rebuilt[s] = rows;
+            unshown[s] = unite (unshown[s], rows);
+
+            const auto left = (int) s * stripWidth;
+            const auto bytes = (size_t) juce::jmin (stripWidth, width - left) * 4;
+
+            for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
+                std::memcpy (to.getLinePointer (y) + left * 4, from.getLinePointer (y) + left * 4, bytes);
+        }
+    }
+
+    drawn.swap (marked);
+}
+
+//==============================================================================
+void LiveFrame::show (float scale, juce::RectangleList<int>* changed)
+{
+    const auto width = image.getWidth(), height = image.getHeight();
+
+    if (shown.getWidth() != width || shown.getHeight() != height)
+    {
+        shown = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+
+        if (changed != nullptr)
+            changed->add (logicalArea ({ width, height }, scale));
+
+        changed = nullptr;   // all of it is new: nothing to compare
+        unshownWhole = true;
+    }
+
+    if (unshownWhole)
+        repackWholeRows (changed, scale);
+    else
+        repackStrips (changed, scale);
+
+    std::fill (unshown.begin(), unshown.end(), juce::Range<int>());
+    unshownWhole = false;
+}
+
+void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
+{
+    const auto width = image.getWidth(), height = image.getHeight();
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
+
+    if (changed == nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+            repackRow (from.getLinePointer (y), to.getLinePointer (y), width);
+
+        return;
+    }
+
+    // Rows that did not change at all cost one comparison.
+    const auto numStrips = (width + stripWidth - 1) / stripWidth;
+    changedTop.assign ((size_t) numStrips, -1);
+    changedBottom.assign ((size_t) numStrips, -1);
+    closedRuns.clear();
+    packedRow.resize ((size_t) width * 3);
+    const auto rowBytes = (size_t) width * 3;
+    const auto stripArea = [width] (int s, int top, int bottom)
+    {
+        return juce::Rectangle<int> (s * stripWidth, top, juce::jmin (stripWidth, width - s * stripWidth), bottom - top + 1);
+    };
+
+    for (int y = 0; y < height; ++y)
+    {
+        repackRow (from.getLinePointer (y), packedRow.data(), width);
+        auto* const row = to.getLinePointer (y);
+
+        if (std::memcmp (row, packedRow.data(), rowBytes) == 0)
+            continue;
+
+        for (int s = 0; s < numStrips; ++s)
+        {
+            const auto offset = (size_t) (s * stripWidth * 3);
+            const auto bytes = (size_t) (juce::jmin (stripWidth, width - s * stripWidth) * 3);
+
+            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) == 0)
+                continue;
+
+            auto& top = changedTop[(size_t) s];
+            auto& bottom = changedBottom[(size_t) s];
+
+            if (bottom >= 0 && y - bottom > runGap)
+                closedRuns.push_back (stripArea (s, top, bottom));
+
+            if (bottom < 0 || y - bottom > runGap)
+                top = y;
+
+            bottom = y;
+        }
+
+        std::memcpy (row, packedRow.data(), rowBytes);
+    }
+
+    for (int s = 0; s < numStrips; ++s)
+        if (changedBottom[(size_t) s] >= 0)
+            closedRuns.push_back (stripArea (s, changedTop[(size_t) s], changedBottom[(size_t) s]));
+
+    // Strip by strip, each strip's runs top to bottom.
+    std::sort (closedRuns.begin(), closedRuns.end(), [] (const auto& a, const auto& b)
+    {
+        return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
+    });
+
+    addChangedRuns (*changed, scale);
+}
+
+void LiveFrame::repackStrips (juce::RectangleList<int>* changed, float scale)
+{
+    const auto width = image.getWidth();
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
+    closedRuns.clear();
+    packedRow.resize ((size_t) stripWidth * 3);
+
+    for (size_t s = 0; s < unshown.size(); ++s)
+    {
+        const auto left = (int) s * stripWidth;
+        const auto columns = juce::jmin (stripWidth, width - left);
+        const auto bytes = (size_t) columns * 3;
+        auto top = -1, bottom = -1;
+
+        for (auto y = unshown[s].getStart(); y < unshown[s].getEnd(); ++y)
+        {
+            auto* const row = to.getLinePointer (y) + left * 3;
+
+            if (changed == nullptr)
+            {
+                repackRow (from.getLinePointer (y) + left * 4, row, columns);
+                continue;
+            }
+
+            repackRow (from.getLinePointer (y) + left * 4, packedRow.data(), columns);
+
+            if (std::memcmp (row, packedRow.data(), bytes) == 0)
+                continue;
+
+            std::memcpy (row, packedRow.data(), bytes);
+
+            if (bottom >= 0 && y - bottom > runGap)
+                closedRuns.emplace_back (left, top, columns, bottom - top + 1);
+
+            if (bottom < 0 || y - bottom > runGap)
+                top = y;
+
+            bottom = y;
+        }
+
+        if (bottom >= 0)
+            closedRuns.emplace_back (left, top, columns, bottom - top + 1);
+    }
+
+    if (changed != nullptr)
+        addChangedRuns (*changed, scale);
+}
+
+void LiveFrame::addChangedRuns (juce::RectangleList<int>& changed, float scale)
+{
+    changedRuns.clear();
+
+    for (const auto& run : closedRuns)
+        changedRuns.addRun (run);
+
+    changedRuns.coalesce (maxRepaintAreas);
+
+    for (const auto& run : changedRuns.getAreas())
+        changed.add (logicalArea (run, scale));
+}
