@@ -284,14 +284,88 @@ void SpectrumPainter::drawReadOut (juce::Graphics& g, const juce::String& text, 
         if (readOutLines.size() >= 1024)   // a few meters' worth of values; then start again
             readOutLines.clear();
 
-        // Laid out and placed in the box as drawText does it, then drawn at the box's corner.
         juce::GlyphArrangement line;
-        line.addCurtailedLineOfText (labelFont, text, 0.0f, 0.0f, labelWidth, false);
-        line.justifyGlyphs (0, line.getNumGlyphs(), 0.0f, 0.0f, labelWidth, labelHeight, justification);
+
+        if (! composeReadOut (text, justification, line))
+            line = layOutReadOut (text, justification);
+
         found = readOutLines.emplace (key, std::move (line)).first;
     }
 
     found->second.draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
+}
+
+juce::GlyphArrangement SpectrumPainter::layOutReadOut (const juce::String& text, juce::Justification justification) const
+{
+    // Laid out and placed in the box as drawText does it; drawn at the box's corner.
+    juce::GlyphArrangement line;
+    line.addCurtailedLineOfText (labelFont, text, 0.0f, 0.0f, labelWidth, false);
+    line.justifyGlyphs (0, line.getNumGlyphs(), 0.0f, 0.0f, labelWidth, labelHeight, justification);
+    return line;
+}
+
+bool SpectrumPainter::composeReadOut (const juce::String& text, juce::Justification justification, juce::GlyphArrangement& line) const
+{
+    // Every character but a space stands for a figure of the same width in the line's shape.
+    juce::String shape;
+
+    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+        shape << (c.getAndAdvance() == ' ' ? ' ' : '0');
+
+    const auto glyphOf = [this] (juce::juce_wchar character) -> const juce::PositionedGlyph*
+    {
+        auto found = readOutGlyphs.find (character);
+
+        if (found == readOutGlyphs.end())
+        {
+            juce::GlyphArrangement alone;
+            alone.addLineOfText (labelFont, juce::String::charToString (character), 0.0f, 0.0f);
+
+            if (alone.getNumGlyphs() != 1)
+                return nullptr;
+
+            found = readOutGlyphs.emplace (character, alone.getGlyph (0)).first;
+        }
+
+        const auto& glyph = found->second;
+
+        // Placed by moving it from the origin, so that it lands exactly where the shape's glyph is.
+        return juce::exactlyEqual (glyph.getLeft(), 0.0f) && juce::exactlyEqual (glyph.getBaselineY(), 0.0f) ? &glyph : nullptr;
+    };
+
+    const auto* figure = glyphOf ('0');
+
+    if (figure == nullptr)
+        return false;
+
+    auto placed = readOutShapes.find ({ shape, justification.getFlags() });
+
+    if (placed == readOutShapes.end())
+        placed = readOutShapes.emplace (std::make_pair (shape, justification.getFlags()), layOutReadOut (shape, justification)).first;
+
+    auto& places = placed->second;
+    const auto length = text.length();
+
+    if (places.getNumGlyphs() != length)
+        return false;
+
+    line.clear();
+    auto c = text.getCharPointer();
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto* glyph = glyphOf (c.getAndAdvance());
+
+        // A character of another width (or from a fallback face) would move those after it.
+        if (glyph == nullptr || ! juce::exactlyEqual (glyph->getRight(), figure->getRight()))
+            return false;
+
+        auto positioned = *glyph;
+        positioned.moveBy (places.getGlyph (i).getLeft(), places.getGlyph (i).getBaselineY());
+        line.addGlyph (positioned);
+    }
+
+    return true;
 }
 
 //==============================================================================

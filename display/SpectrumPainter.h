@@ -63,6 +63,11 @@ private:
     /** A meter's read-out, drawn as `Graphics::drawText` draws it. Each text is laid out once:
         a meter's values repeat while it plays, and laying a line out costs more than drawing it. */
     void drawReadOut (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, juce::Justification) const;
+    /** A read-out's line as `drawText` lays it out in the label's box at the origin. */
+    juce::GlyphArrangement layOutReadOut (const juce::String& text, juce::Justification) const;
+    /** The same line put together from its characters' glyphs; false where that cannot be
+        sure to give the same line (a face whose characters differ in width, say). */
+    bool composeReadOut (const juce::String& text, juce::Justification, juce::GlyphArrangement& line) const;
 
     float xOfFrequency (float freq, float width) const noexcept;
     float yOfLevel (float level, float height) const noexcept;
@@ -199,6 +204,11 @@ private:
     juce::Font labelFont { juce::FontOptions (juce::Font::getDefaultMonospacedFontName(), 10.0f, juce::Font::plain) };
     mutable std::mutex readOutLinesLock;   // snapshots' meters may be drawn on other threads
     mutable std::map<std::pair<juce::String, int>, juce::GlyphArrangement> readOutLines;   // by text and justification
+    // A read-out's figures have one width in the label's monospaced face: a new text's line is put
+    // together from each character's glyph, laid out alone, placed where the glyphs of a line of
+    // the same shape (as many characters, the spaces in the same places) lie.
+    mutable std::map<std::pair<juce::String, int>, juce::GlyphArrangement> readOutShapes;   // by shape and justification
+    mutable std::map<juce::juce_wchar, juce::PositionedGlyph> readOutGlyphs;                // at the origin
 
     // The frozen snapshots change only when the document or the view does: they are drawn once
     // into this picture and copied from it while the key (everything they depend on) holds.
