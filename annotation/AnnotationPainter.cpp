@@ -2,6 +2,12 @@
 
 namespace
 {
+    /** The crosshair read-out's box around a text of this width: 6 px either side, 18 high. */
+    juce::Point<int> crosshairBoxSize (float textWidth)
+    {
+        return { (int) (textWidth + 12.0f), 18 };
+    }
+
     const juce::Colour accent { 0xff00c9db };
     const juce::Colour arrowColour { 0xffff6b6b };
     const juce::Colour labelShadow { 0xaa000000 };
@@ -415,10 +421,29 @@ void AnnotationPainter::findDrawnParts (FrozenStrokesPicture& picture)
     }
 }
 
+const AnnotationPainter::CrosshairLine& AnnotationPainter::crosshairLineFor (const juce::String& text) const
+{
+    for (const auto& known : crosshairLines)
+        if (known.text == text)
+            return known;
+
+    auto& entry = crosshairLines[nextCrosshairLine];
+    nextCrosshairLine = (nextCrosshairLine + 1) % crosshairLines.size();
+
+    const auto font = juce::Font (juce::FontOptions (11.0f));
+    entry.text = text;
+    entry.width = juce::GlyphArrangement::getStringWidth (font, text);
+
+    const auto box = crosshairBoxSize (entry.width);
+    entry.line.clear();
+    entry.line.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) box.x, false);
+    entry.line.justifyGlyphs (0, entry.line.getNumGlyphs(), 0.0f, 0.0f, (float) box.x, (float) box.y, juce::Justification::centred);
+    return entry;
+}
+
 juce::Rectangle<int> AnnotationPainter::crosshairBoxFor (const juce::String& text) const
 {
-    const auto font = juce::Font (juce::FontOptions (11.0f));
-    const auto width = (int) (juce::GlyphArrangement::getStringWidth (font, text) + 12.0f);
+    const auto width = crosshairBoxSize (crosshairLineFor (text).width).x;
     const auto cx = (int) state.crosshair.x, cy = (int) state.crosshair.y;
 
     auto x = cx + 12;
@@ -431,7 +456,7 @@ juce::Rectangle<int> AnnotationPainter::crosshairBoxFor (const juce::String& tex
     if (cy + 30 > state.height - 4)
         y = cy - 26;
 
-    return { juce::jmax (4, x), juce::jmax (4, y), width, 18 };
+    return { juce::jmax (4, x), juce::jmax (4, y), width, crosshairBoxSize (0.0f).y };
 }
 
 void AnnotationPainter::paintCrosshair (juce::Graphics& g) const
@@ -454,6 +479,7 @@ void AnnotationPainter::paintCrosshair (juce::Graphics& g) const
     }
 
     const auto& text = state.crosshairText;
+    const auto& line = crosshairLineFor (text);
     const auto box = crosshairBoxFor (text).toFloat();
     g.setColour (juce::Colour (0xdd1a1a2e));
     g.fillRoundedRectangle (box, 3.0f);
@@ -461,7 +487,10 @@ void AnnotationPainter::paintCrosshair (juce::Graphics& g) const
     g.drawRoundedRectangle (box, 3.0f, 0.5f);
     g.setColour (juce::Colours::white.withAlpha (down ? 0.95f : 0.75f));
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    g.drawText (text, box, juce::Justification::centred, false);
+
+    // As drawText draws it, from the line laid out for the box.
+    if (text.isNotEmpty() && g.clipRegionIntersects (box.getSmallestIntegerContainer()))
+        line.line.draw (g, juce::AffineTransform::translation (box.getX(), box.getY()));
 }
 
 //==============================================================================

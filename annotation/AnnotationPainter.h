@@ -56,6 +56,17 @@ private:
     void paintSnapshotStrokes (juce::Graphics&);
     void paintCrosshair (juce::Graphics&) const;
     juce::Rectangle<int> crosshairBoxFor (const juce::String& text) const;
+    /** The crosshair's read-out of this text, laid out once: its width, and its line as
+        `drawText` lays it out in its box, at the box's corner. The read-out changes with every
+        tick while the spectrum moves, and a tick and the paint after it ask for it four times. */
+    struct CrosshairLine
+    {
+        juce::String text;
+        float width = 0.0f;
+        juce::GlyphArrangement line;
+    };
+
+    const CrosshairLine& crosshairLineFor (const juce::String& text) const;
     void paintStrokePoly (juce::Graphics&, const FreehandStroke&, const std::vector<float>& a, const std::vector<float>& b, float alpha) const;
     void paintStrokeLine (juce::Graphics&, const FreehandStroke&, juce::Colour) const;
     void paintLabel (juce::Graphics&, const juce::String&, juce::Rectangle<int> box, juce::Justification) const;
@@ -90,6 +101,9 @@ private:
     const ViewportRange& range;
     State state;
     FrozenStrokesPicture frozenStrokes;
+
+    mutable std::array<CrosshairLine, 2> crosshairLines;   // the text painted and the one after it
+    mutable size_t nextCrosshairLine = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationPainter)
 };

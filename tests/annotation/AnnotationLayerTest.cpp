@@ -437,6 +437,52 @@ TEST (AnnotationLayer, CrosshairReadOutFlipsAwayFromTheEdges)
     EXPECT_EQ (rig.layer.crosshairText(), "632.46 Hz,  +2.12 dB");
 }
 
+TEST (AnnotationLayer, CrosshairReadOutIsDrawnAsDrawTextDrawsIt)
+{
+    LayerRig rig;
+    float level = -12.34f;
+    rig.layer.readMeterAt = [&level] (float, float& l, float& lo, float& hi) { l = level; lo = level - 8.0f; hi = level + 3.0f; return true; };
+
+    // New texts one after the other, then one seen two texts before: each read-out is laid out
+    // once and kept while it may be asked for again.
+    const std::pair<juce::Point<float>, float> moves[] {
+        { { 300.0f, 200.0f }, -12.34f }, { { 301.0f, 200.0f }, -3.1f }, { { 300.0f, 200.0f }, -12.34f },
+        { { 980.0f, 480.0f }, -60.0f },  { { 500.0f, 20.0f }, 1.5f },  { { 300.0f, 200.0f }, -12.34f },
+    };
+
+    for (const auto& [at, newLevel] : moves)
+    {
+        level = newLevel;
+        rig.robot().moveTo (at);
+        ASSERT_TRUE (rig.layer.isCrosshairShown());
+
+        juce::Image painted (juce::Image::ARGB, 1000, 500, true);
+        {
+            juce::Graphics g (painted);
+            rig.layer.paint (g);
+        }
+
+        // The crosshair and its read-out as JUCE draws them, text and all.
+        juce::Image expected (juce::Image::ARGB, 1000, 500, true);
+        {
+            juce::Graphics g (expected);
+            const auto box = rig.layer.crosshairBox().toFloat();
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            g.drawVerticalLine ((int) at.x, 0.0f, 500.0f);
+            g.drawHorizontalLine ((int) at.y, 0.0f, 1000.0f);
+            g.setColour (juce::Colour (0xdd1a1a2e));
+            g.fillRoundedRectangle (box, 3.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            g.drawRoundedRectangle (box, 3.0f, 0.5f);
+            g.setColour (juce::Colours::white.withAlpha (0.75f));
+            g.setFont (juce::Font (juce::FontOptions (11.0f)));
+            g.drawText (rig.layer.crosshairText(), box, juce::Justification::centred, false);
+        }
+
+        EXPECT_EQ (comparePictures (painted, expected).pixels, 0) << rig.layer.crosshairText();
+    }
+}
+
 TEST (AnnotationLayer, StrokesDanceOnlyWhereTheBandsHaveData)
 {
     LayerRig rig;
