@@ -20,10 +20,11 @@
 
     Everything is drawn into one picture of the view's pixels and shown with one copy. What does
     not move (the window's background under the view, the snapshots) is a picture of its own,
-    drawn again only when something it depends on changes, and copied in first; the bars are
-    drawn straight into the pixels by hand (to the bit as JUCE draws them), and so are the curves
-    (by the rasterizer, within a few levels of JUCE's stroke); the meters are JUCE's. Message
-    thread only.
+    drawn again only when something it depends on changes. The view's picture is kept from frame
+    to frame (`LiveFrame`): that picture is copied back in, and the live drawing done again, only
+    where the last frame's live drawing was or the new one's will be. The bars are drawn straight
+    into the pixels by hand (to the bit as JUCE draws them), and so are the curves (by the
+    rasterizer, within a few levels of JUCE's stroke); the meters are JUCE's. Message thread only.
 */
 class SpectrumPainter
 {
