@@ -320,6 +320,7 @@ bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* chang
 
     // A stroke that lost its rails or got new ones is painted again whole, with the layer.
     auto everything = moved;
+    edgeAreas.clear();
 
     for (auto* stroke : model.strokes)
     {
@@ -332,88 +333,156 @@ bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* chang
         everything = everything || ! hadRails;
 
         auto& state = polyStateFor (*stroke);
-        danceMoved.assign (n, 0);
-
-        // A polygon of the dance has two of the rails for its edges (or a rail and the stroke,
-        // which stays put): where its pixels change, an edge moved. Each rail's levels before and
-        // after the step, per point, bound where it drew and draws.
         std::array<float*, 3> rails { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
 
-        for (auto& levels : railRanges)
-            levels.resize (n);
+        for (size_t r = 0; r < rails.size(); ++r)
+            railsBefore[r].assign (rails[r], rails[r] + n);
 
         for (size_t i = 0; i < n; ++i)
         {
             const auto [f, d] = stroke->points[i];
-            std::array<float, 3> before {};
-
-            for (size_t r = 0; r < rails.size(); ++r)
-                before[r] = rails[r][i];
-
             float level, activity, lo, hi;
-            auto pointMoved = false;
 
             if (bandDanceDataAt (f, level, activity, lo, hi))
             {
                 const auto cap = i < stroke->caps.size() ? stroke->caps[i] : d;
-                pointMoved = approach (state.drUpper[i], juce::jmax (d, hi)) || pointMoved;
-                pointMoved = approach (state.drLower[i], juce::jmin (lo, d)) || pointMoved;
-                pointMoved = approach (state.levelEdge[i], d + activity * (level - cap)) || pointMoved;
+                moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
+                moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
+                moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
             }
             else
             {
-                pointMoved = settle (state.drUpper[i], d) || pointMoved;
-                pointMoved = settle (state.drLower[i], d) || pointMoved;
-                pointMoved = settle (state.levelEdge[i], d) || pointMoved;
+                moved = settle (state.drUpper[i], d) || moved;
+                moved = settle (state.drLower[i], d) || moved;
+                moved = settle (state.levelEdge[i], d) || moved;
             }
-
-            for (size_t r = 0; r < rails.size(); ++r)
-                railRanges[r][i] = juce::Range<float>::between (before[r], rails[r][i]);
-
-            danceMoved[i] = pointMoved ? 1 : 0;
-            moved = moved || pointMoved;
         }
 
-        if (changed == nullptr || everything)
-            continue;
+        if (changed != nullptr && ! everything)
+            addWhereTheDanceMoved (*stroke, state);
+    }
 
-        // A rail that moved at a point moves the edges to its neighbours: the area from the one
-        // before it to the one after, over the levels that rail held there before and after,
-        // and a pixel more for the edges' antialiasing. Each rail's areas are joined apart, so
-        // the still insides of the polygons between them are left alone.
-        const auto h = (float) getHeight();
-        const auto yOf = [&] (float v) { return juce::jlimit (0.0f, h, yOfLevel (v)); };
+    if (changed != nullptr && ! everything && ! edgeAreas.empty())
+    {
+        // The edges' areas of all strokes, joined where that wastes least down to a few: a
+        // window pays for every area it is sent (its own copy to the screen, and waiting for it)
+        // beyond the pixels in it.
+        std::sort (edgeAreas.begin(), edgeAreas.end(), [] (const auto& a, const auto& b) { return a.getX() < b.getX(); });
+        danceAreas.clear();
 
-        for (size_t r = 0; r < rails.size(); ++r)
-        {
-            auto& areas = danceAreas[r];
-            const auto& levelsOf = railRanges[r];
-            areas.clear();
+        for (const auto& area : edgeAreas)
+            danceAreas.add (area);
 
-            for (size_t i = 0; i < n; ++i)
-            {
-                if (danceMoved[i] == 0 || levelsOf[i].isEmpty())
-                    continue;
+        danceAreas.coalesce (maxDanceAreas);
 
-                const auto before = i > 0 ? i - 1 : i, after = juce::jmin (n - 1, i + 1);
-                const auto x0 = xOfFrequency (stroke->points[before].first), x1 = xOfFrequency (stroke->points[after].first);
-                const auto levels = levelsOf[before].getUnionWith (levelsOf[i]).getUnionWith (levelsOf[after]);
-
-                areas.add (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x0, x1), yOf (levels.getEnd()), juce::jmax (x0, x1), yOf (levels.getStart()))
-                               .expanded (2.0f).getSmallestIntegerContainer());
-            }
-
-            areas.coalesce (4);
-
-            for (const auto& area : areas.getAreas())
-                changed->add (area.getIntersection (getLocalBounds()));
-        }
+        for (const auto& area : danceAreas.getAreas())
+            changed->add (area);
     }
 
     if (changed != nullptr && moved && everything)
         changed->add (getLocalBounds());
 
     return moved;
+}
+
+void AnnotationLayer::addWhereTheDanceMoved (const FreehandStroke& stroke, const StrokePolyState& state)
+{
+    // The dance's two polygons are drawn between the DR rails, and between the level rail and the
+    // stroke; each has an upper edge (the higher of its two levels at every point) and a lower
+    // one. Its pixels change only between where an edge was and where it is now, so each edge is
+    // followed on its own, strip by strip of columns: in a strip, the rows its old and new lines
+    // pass through over the strip's columns, and a little more for the antialiasing. The still
+    // insides of the polygons are left alone.
+    const auto n = stroke.points.size();
+    const auto width = getWidth();
+    const auto numStrips = (size_t) (width + danceStripWidth - 1) / danceStripWidth;
+    constexpr auto margin = 2;   // pixels around an edge that its antialiasing may touch
+
+    pointXs.resize (n);
+
+    for (size_t i = 0; i < n; ++i)
+        pointXs[i] = xOfFrequency (stroke.points[i].first);
+
+    const std::array<const float*, 3> railsNow { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
+
+    const auto edgeLevel = [&] (int edge, size_t i, bool before)
+    {
+        const auto railAt = [&] (size_t rail) { return before ? railsBefore[rail][i] : railsNow[rail][i]; };
+        const auto a = edge < 2 ? railAt (0) : railAt (2);
+        const auto b = edge < 2 ? railAt (1) : stroke.points[i].second;
+        return edge % 2 == 0 ? juce::jmax (a, b) : juce::jmin (a, b);
+    };
+
+    // Where the polygons' corners are drawn: held inside the layer, as the painter holds them.
+    const auto h = (float) getHeight();
+    const auto yOf = [&] (float v) { return juce::jlimit (0.0f, h, yOfLevel (v)); };
+
+    for (int edge = 0; edge < 4; ++edge)
+    {
+        stripRows.assign (numStrips, juce::Range<float>());
+        stripTouched.assign (numStrips, 0);
+
+        for (size_t i = 0; i + 1 < n; ++i)
+        {
+            const std::array<float, 2> was { yOf (edgeLevel (edge, i, true)), yOf (edgeLevel (edge, i + 1, true)) };
+            const std::array<float, 2> is { yOf (edgeLevel (edge, i, false)), yOf (edgeLevel (edge, i + 1, false)) };
+
+            if (juce::exactlyEqual (was[0], is[0]) && juce::exactlyEqual (was[1], is[1]))
+                continue;
+
+            const auto x0 = pointXs[i], x1 = pointXs[i + 1];
+            const auto left = juce::jmin (x0, x1), right = juce::jmax (x0, x1);
+            const auto firstColumn = juce::jmax (0, (int) std::floor (left) - margin);
+            const auto endColumn = juce::jmin (width, (int) std::ceil (right) + margin + 1);
+
+            // The rows the old and the new line pass through between two columns (the segment's
+            // own ends beyond them): a line is straight, so its ends there bound it.
+            const auto rowsBetween = [&] (float from, float to)
+            {
+                auto rows = juce::Range<float>::between (was[0], was[1]).getUnionWith (juce::Range<float>::between (is[0], is[1]));
+
+                if (right > left)
+                {
+                    const auto at = [&] (const std::array<float, 2>& ends, float x)
+                    {
+                        return ends[0] + (ends[1] - ends[0]) * (juce::jlimit (left, right, x) - x0) / (x1 - x0);
+                    };
+
+                    rows = juce::Range<float>::between (at (was, from), at (was, to))
+                               .getUnionWith (juce::Range<float>::between (at (is, from), at (is, to)));
+                }
+
+                return rows;
+            };
+
+            for (auto column = firstColumn; column < endColumn;)
+            {
+                const auto s = (size_t) (column / danceStripWidth);
+                const auto stripEnd = juce::jmin (endColumn, (int) (s + 1) * danceStripWidth);
+                const auto rows = rowsBetween ((float) column, (float) stripEnd);
+                stripRows[s] = stripTouched[s] != 0 ? stripRows[s].getUnionWith (rows) : rows;
+                stripTouched[s] = 1;
+                column = stripEnd;
+            }
+        }
+
+        danceAreas.clear();
+
+        for (size_t s = 0; s < numStrips; ++s)
+        {
+            if (stripTouched[s] == 0)
+                continue;
+
+            const auto top = juce::jmax (0, (int) std::floor (stripRows[s].getStart()) - margin);
+            const auto bottom = juce::jmin (getHeight(), (int) std::ceil (stripRows[s].getEnd()) + margin + 1);
+            danceAreas.addRun ({ (int) s * danceStripWidth, top, danceStripWidth, bottom - top });
+        }
+
+        danceAreas.coalesce (danceAreasPerEdge);
+
+        for (const auto& area : danceAreas.getAreas())
+            edgeAreas.push_back (area.getIntersection (getLocalBounds()));
+    }
 }
 
 void AnnotationLayer::freezePolygonRailsInto (FreehandStroke& stroke) const

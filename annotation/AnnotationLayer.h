@@ -157,6 +157,10 @@ private:
     void performMenuItem (int item, const MenuTargets&);
     juce::Point<int> anchorFor (juce::Point<float> local) const;
 
+    /** Adds to `edgeAreas` where a stroke's dance polygons changed in the step just taken (its
+        rails before the step are in `railsBefore`). */
+    void addWhereTheDanceMoved (const FreehandStroke&, const StrokePolyState&);
+
     float xOfFrequency (float f) const;
     float frequencyAtX (float x) const;
     float yOfLevel (float v) const;
@@ -173,12 +177,17 @@ private:
     bool isDrawing = false;
     std::vector<juce::Point<float>> pendingStroke;
     std::vector<StrokePolyState> polyStates;
-    // The dance's scratch: per rail and stroke point, the levels the rail held before and after
-    // a step; per point, whether it moved; per rail, the areas it asks to repaint.
-    std::array<std::vector<juce::Range<float>>, 3> railRanges;
-    std::vector<char> danceMoved;
-    std::array<RepaintAreas, 3> danceAreas;
+    // The dance's scratch: per rail and stroke point, the level the rail held before a step; the
+    // points' x; per strip of columns, the rows an edge's move passed through; an edge's areas.
+    std::array<std::vector<float>, 3> railsBefore;
+    std::vector<float> pointXs;
+    std::vector<juce::Range<float>> stripRows;
+    std::vector<char> stripTouched;
+    RepaintAreas danceAreas;
+    std::vector<juce::Rectangle<int>> edgeAreas;
     juce::RectangleList<int> danceRepaint;
+    static constexpr int danceStripWidth = 16;
+    static constexpr size_t danceAreasPerEdge = 4, maxDanceAreas = 16;
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;

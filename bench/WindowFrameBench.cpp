@@ -38,7 +38,8 @@ namespace
             processor.releaseResources();
         }
 
-        /** A hop of noise into the analysis, and a moment for it to be transformed. */
+        /** A hop of noise into the analysis, and the time for all of it to be transformed, so
+            that every tick draws from the same analysis on every run. */
         void feed()
         {
             for (int ch = 0; ch < 2; ++ch)
@@ -46,7 +47,12 @@ namespace
                     buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
 
             processor.processBlock (buffer, midi);
-            juce::Thread::sleep (1);
+
+            for (int waited = 0; waited < 200 && (processor.mainAnalyzer.getNumSamplesQueued() > 0
+                                                  || processor.rightAnalyzer.getNumSamplesQueued() > 0); ++waited)
+                juce::Thread::sleep (1);
+
+            juce::Thread::sleep (2);   // the last window's transform
         }
 
         /** A hop of noise in and a tick of the view, as between two frames. */
@@ -111,7 +117,19 @@ namespace
         };
 
         paintAreas (editor.getLocalBounds());
-        juce::int64 repainted = 0;
+        juce::int64 repainted = 0, byView = 0, byLayer = 0, areasOfLayer = 0;
+
+        const auto pixelsIn = [] (const juce::RectangleList<int>& areas)
+        {
+            juce::RectangleList<int> covered;   // without overlaps
+            covered.add (areas);
+            juce::int64 pixels = 0;
+
+            for (const auto& area : covered)
+                pixels += (juce::int64) area.getWidth() * area.getHeight();
+
+            return pixels;
+        };
 
         for (auto _ : state)
         {
@@ -123,19 +141,27 @@ namespace
             editor.setCachedComponentImage (log);
             log->areas.clear();   // setting it asked for everything
             editor.getSpectrumView().timerCallback();
+            const auto viewAreas = log->areas;
+            log->areas.clear();
             editor.getAnnotationLayer().tick();
-            const auto areas = log->areas;
+            const auto layerAreas = log->areas;
             editor.setCachedComponentImage (nullptr);
+
+            auto areas = viewAreas;
+            areas.add (layerAreas);
             paintAreas (areas);
 
-            juce::RectangleList<int> covered;   // without overlaps
-            covered.add (areas);
-
-            for (const auto& area : covered)
-                repainted += (juce::int64) area.getWidth() * area.getHeight();
+            repainted += pixelsIn (areas);
+            byView += pixelsIn (viewAreas);
+            byLayer += pixelsIn (layerAreas);
+            areasOfLayer += layerAreas.getNumRectangles();
         }
 
-        state.counters["repainted %"] = 100.0 * (double) repainted / ((double) state.iterations() * editor.getWidth() * editor.getHeight());
+        const auto windows = (double) state.iterations() * editor.getWidth() * editor.getHeight();
+        state.counters["repainted %"] = 100.0 * (double) repainted / windows;
+        state.counters["by view %"] = 100.0 * (double) byView / windows;
+        state.counters["by layer %"] = 100.0 * (double) byLayer / windows;
+        state.counters["layer areas"] = (double) areasOfLayer / (double) state.iterations();
     }
 
     void busyWindowFrame (benchmark::State& state)     { windowFrame (state, "busy"); }

@@ -94,19 +94,32 @@ namespace
 
     /** JUCE's solid fill of an edge table (`SolidColour`: a lone pixel blended with its coverage,
         a run with the colour's alpha multiplied by it, an opaque run replaced), laid only where
-        the row meets the clip's rectangles. */
+        the row meets the clip's rectangles.
+
+        A table hands its rows over top to bottom, so the rectangles are taken in by their tops
+        and let go at their bottoms as the rows go down: a row looks only at the few rectangles
+        it crosses, not at every one of a window's many areas. */
     class FillInsideSpans
     {
     public:
         FillInsideSpans (const juce::Image::BitmapData& p, juce::PixelARGB c, const juce::RectangleList<int>& areas,
-                         std::vector<juce::Range<int>>& spansOfRow)
-            : pixels (p), colour (c), clip (areas), spans (spansOfRow)
+                         WindowRenderer::ClipScratch& scratch)
+            : pixels (p), colour (c), byTop (scratch.byTop), crossing (scratch.crossing), spans (scratch.spans)
         {
+            byTop.assign (areas.begin(), areas.end());
+            std::sort (byTop.begin(), byTop.end(), [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
+            crossing.clear();
         }
 
         void setEdgeTableYPos (int y) noexcept
         {
             spans.clear();
+
+            while (next < byTop.size() && byTop[next].getY() <= y)
+                crossing.push_back (byTop[next++]);
+
+            crossing.erase (std::remove_if (crossing.begin(), crossing.end(), [y] (const auto& r) { return r.getBottom() <= y; }),
+                            crossing.end());
 
             if (y < 0 || y >= pixels.height)
                 return;
@@ -114,10 +127,9 @@ namespace
             line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
             const juce::Range<int> row (0, pixels.width);
 
-            for (const auto& r : clip)
-                if (y >= r.getY() && y < r.getBottom())
-                    if (const auto span = row.getIntersectionWith ({ r.getX(), r.getRight() }); ! span.isEmpty())
-                        spans.push_back (span);
+            for (const auto& r : crossing)
+                if (const auto span = row.getIntersectionWith ({ r.getX(), r.getRight() }); ! span.isEmpty())
+                    spans.push_back (span);
         }
 
         void handleEdgeTablePixel (int x, int alphaLevel) noexcept
@@ -168,8 +180,10 @@ namespace
 
         const juce::Image::BitmapData& pixels;
         const juce::PixelARGB colour;
-        const juce::RectangleList<int>& clip;
+        std::vector<juce::Rectangle<int>>& byTop;
+        std::vector<juce::Rectangle<int>>& crossing;
         std::vector<juce::Range<int>>& spans;
+        size_t next = 0;
         juce::PixelARGB* line = nullptr;
     };
 
@@ -279,10 +293,12 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
     if (! shapeBounds.intersects (clipBounds))
         return true;
 
-    // The shape's table over the clip's bounds and a column either side: JUCE pulls the edges
-    // beyond a table's sides onto its outer columns, which changes the coverage of those
-    // columns alone, and an area may end inside the shape at the clip's side.
-    const auto bounds = clipBounds.expanded (1, 0);
+    // The shape's table over the part of it inside the clip's bounds, and a column either side:
+    // JUCE pulls the edges beyond a table's sides onto its outer columns, which changes the
+    // coverage of those columns alone, and an area may end inside the shape at the clip's side.
+    // Rows are independent of each other, so the table needs none above or below the shape: a
+    // table over the whole window was most of what a thin shape's fill cost.
+    const auto bounds = shapeBounds.getIntersection (clipBounds).expanded (1, 0);
 
     const juce::Image::BitmapData pixels (state.image, juce::Image::BitmapData::readWrite);
 
@@ -290,7 +306,7 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
         return false;
 
     const juce::EdgeTable table (bounds, path, t);
-    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), *rectangles, rowSpans);
+    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), *rectangles, clipScratch);
     table.iterate (fill);
     return true;
 }

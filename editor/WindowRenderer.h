@@ -48,7 +48,17 @@ private:
     /** The current clip as its list of rectangles, or nullptr where it is not one. */
     const juce::RectangleList<int>* clipRectangles() const;
 
-    std::vector<juce::Range<int>> rowSpans;   // the clip's spans on the row being filled
+public:
+    /** A fill's working lists: the clip's rectangles by their tops, those the row being filled
+        crosses, and its spans on that row. */
+    struct ClipScratch
+    {
+        std::vector<juce::Rectangle<int>> byTop, crossing;
+        std::vector<juce::Range<int>> spans;
+    };
+
+private:
+    ClipScratch clipScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)
 };
