@@ -439,20 +439,16 @@ void AnnotationLayer::addWhereTheDanceMoved (const FreehandStroke& stroke, const
             // own ends beyond them): a line is straight, so its ends there bound it.
             const auto rowsBetween = [&] (float from, float to)
             {
-                auto rows = juce::Range<float>::between (was[0], was[1]).getUnionWith (juce::Range<float>::between (is[0], is[1]));
+                if (! (right > left))
+                    return juce::Range<float>::between (was[0], was[1]).getUnionWith (juce::Range<float>::between (is[0], is[1]));
 
-                if (right > left)
+                const auto at = [&] (const std::array<float, 2>& ends, float x)
                 {
-                    const auto at = [&] (const std::array<float, 2>& ends, float x)
-                    {
-                        return ends[0] + (ends[1] - ends[0]) * (juce::jlimit (left, right, x) - x0) / (x1 - x0);
-                    };
+                    return ends[0] + (ends[1] - ends[0]) * (juce::jlimit (left, right, x) - x0) / (x1 - x0);
+                };
 
-                    rows = juce::Range<float>::between (at (was, from), at (was, to))
-                               .getUnionWith (juce::Range<float>::between (at (is, from), at (is, to)));
-                }
-
-                return rows;
+                return juce::Range<float>::between (at (was, from), at (was, to))
+                           .getUnionWith (juce::Range<float>::between (at (is, from), at (is, to)));
             };
 
             for (auto column = firstColumn; column < endColumn;)

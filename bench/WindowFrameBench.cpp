@@ -131,9 +131,23 @@ namespace
             return pixels;
         };
 
+        // Areas are counted outside the timed part: at the next frame's pause, and after the last.
+        juce::RectangleList<int> viewAreas, layerAreas;
+
+        const auto count = [&]
+        {
+            auto areas = viewAreas;
+            areas.add (layerAreas);
+            repainted += pixelsIn (areas);
+            byView += pixelsIn (viewAreas);
+            byLayer += pixelsIn (layerAreas);
+            areasOfLayer += layerAreas.getNumRectangles();
+        };
+
         for (auto _ : state)
         {
             state.PauseTiming();
+            count();
             scene.feed();
             state.ResumeTiming();
 
@@ -141,22 +155,18 @@ namespace
             editor.setCachedComponentImage (log);
             log->areas.clear();   // setting it asked for everything
             editor.getSpectrumView().timerCallback();
-            const auto viewAreas = log->areas;
+            viewAreas = log->areas;
             log->areas.clear();
             editor.getAnnotationLayer().tick();
-            const auto layerAreas = log->areas;
+            layerAreas = log->areas;
             editor.setCachedComponentImage (nullptr);
 
             auto areas = viewAreas;
             areas.add (layerAreas);
             paintAreas (areas);
-
-            repainted += pixelsIn (areas);
-            byView += pixelsIn (viewAreas);
-            byLayer += pixelsIn (layerAreas);
-            areasOfLayer += layerAreas.getNumRectangles();
         }
 
+        count();
         const auto windows = (double) state.iterations() * editor.getWidth() * editor.getHeight();
         state.counters["repainted %"] = 100.0 * (double) repainted / windows;
         state.counters["by view %"] = 100.0 * (double) byView / windows;

@@ -44,11 +44,6 @@ public:
                                                                               const juce::RectangleList<int>& initialClip) override;
     };
 
-private:
-    /** The current clip as its list of rectangles, or nullptr where it is not one. */
-    const juce::RectangleList<int>* clipRectangles() const;
-
-public:
     /** A fill's working lists: the clip's rectangles by their tops, those the row being filled
         crosses, and its spans on that row. */
     struct ClipScratch
@@ -58,6 +53,9 @@ public:
     };
 
 private:
+    /** The current clip as its list of rectangles, or nullptr where it is not one. */
+    const juce::RectangleList<int>* clipRectangles() const;
+
     ClipScratch clipScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)
