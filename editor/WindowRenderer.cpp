@@ -1,5 +1,5 @@
 #include "editor/WindowRenderer.h"
-#include "display/PixelBlend.h"
+#include "display/PixelRows.h"
 #include "plugin/FastDecibels.h"
 
 namespace
@@ -42,20 +42,6 @@ namespace
        #endif
 
         blendRowPlain (src, dst, count);
-    }
-
-    /** An opaque RGB pixel laid on an ARGB one is set, alpha full: JUCE's `PixelARGB::blend
-        (PixelRGB)`. Both keep blue, green and red in the same byte order. */
-    QUILLVIEW_VECTOR_CLONES
-    void copyRgbRow (const juce::uint8* src, juce::uint8* dst, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            dst[4 * i + 0] = src[3 * i + 0];
-            dst[4 * i + 1] = src[3 * i + 1];
-            dst[4 * i + 2] = src[3 * i + 2];
-            dst[4 * i + 3] = 0xff;
-        }
     }
 
     /** `PixelARGB::blend (colour)` along a row, as JUCE's solid fill blends a run. */
@@ -263,7 +249,7 @@ bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineT
             auto* dst = to.getPixelPointer (r.getX(), y);
 
             if (rgb)
-                copyRgbRow (src, dst, r.getWidth());
+                PixelRows::rgbToArgb (src, dst, r.getWidth());
             else
                 blendRow (reinterpret_cast<const juce::uint32*> (src), reinterpret_cast<juce::uint32*> (dst), r.getWidth());
         }
