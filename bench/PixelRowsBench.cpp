@@ -1,5 +1,5 @@
-// Repacking a whole window's rows between RGB and ARGB, as the window copies the view's picture
-// and the view repacks its frame: the vector paths against the plain byte loops, in one run.
+// A whole window's rows of RGB laid as ARGB, as the window copies the view's picture: the byte
+// shuffles against the plain byte loop they replaced, in one run.
 
 #include "display/PixelRows.h"
 
@@ -30,11 +30,7 @@ namespace
 
     void rgbToArgbPlain (benchmark::State& s)   { repackWindow<PixelRows::rgbToArgbPlain, 3, 4> (s); }
     void rgbToArgb (benchmark::State& s)        { repackWindow<PixelRows::rgbToArgb, 3, 4> (s); }
-    void argbToRgbPlain (benchmark::State& s)   { repackWindow<PixelRows::argbToRgbPlain, 4, 3> (s); }
-    void argbToRgb (benchmark::State& s)        { repackWindow<PixelRows::argbToRgb, 4, 3> (s); }
 }
 
 BENCHMARK (rgbToArgbPlain)->Unit (benchmark::kMillisecond);
 BENCHMARK (rgbToArgb)->Unit (benchmark::kMillisecond);
-BENCHMARK (argbToRgbPlain)->Unit (benchmark::kMillisecond);
-BENCHMARK (argbToRgb)->Unit (benchmark::kMillisecond);

@@ -1,10 +1,26 @@
 #include "display/LiveFrame.h"
-#include "display/PixelRows.h"
+#include "plugin/FastDecibels.h"
 
 #include <cstring>
 
 namespace
 {
+    QUILLVIEW_VECTOR_CLONES
+    void repackRow (const juce::uint8* __restrict argb, juce::uint8* __restrict rgb, int width) noexcept
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            rgb[3 * x + 0] = argb[4 * x + 0];
+            rgb[3 * x + 1] = argb[4 * x + 1];
+            rgb[3 * x + 2] = argb[4 * x + 2];
+        }
+    }
+
+    // Both store their colour bytes in the same order, so a row is repacked by dropping every
+    // fourth byte: a plain byte loop the compiler turns into shuffles.
+    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
+                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
+
     juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b) noexcept
     {
         if (a.isEmpty())  return b;
@@ -129,7 +145,7 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
     if (changed == nullptr)
     {
         for (int y = 0; y < height; ++y)
-            PixelRows::argbToRgb (from.getLinePointer (y), to.getLinePointer (y), width);
+            repackRow (from.getLinePointer (y), to.getLinePointer (y), width);
 
         return;
     }
@@ -148,7 +164,7 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
 
     for (int y = 0; y < height; ++y)
     {
-        PixelRows::argbToRgb (from.getLinePointer (y), packedRow.data(), width);
+        repackRow (from.getLinePointer (y), packedRow.data(), width);
         auto* const row = to.getLinePointer (y);
 
         if (std::memcmp (row, packedRow.data(), rowBytes) == 0)
@@ -211,11 +227,11 @@ void LiveFrame::repackStrips (juce::RectangleList<int>* changed, float scale)
 
             if (changed == nullptr)
             {
-                PixelRows::argbToRgb (from.getLinePointer (y) + left * 4, row, columns);
+                repackRow (from.getLinePointer (y) + left * 4, row, columns);
                 continue;
             }
 
-            PixelRows::argbToRgb (from.getLinePointer (y) + left * 4, packedRow.data(), columns);
+            repackRow (from.getLinePointer (y) + left * 4, packedRow.data(), columns);
 
             if (std::memcmp (row, packedRow.data(), bytes) == 0)
                 continue;

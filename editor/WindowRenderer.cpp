@@ -1,6 +1,5 @@
 #include "editor/WindowRenderer.h"
 #include "display/PixelRows.h"
-#include "plugin/FastDecibels.h"
 
 namespace
 {
