@@ -210,6 +210,12 @@ void AnnotationLayer::tick()
         repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
 }
 
+void AnnotationLayer::restartTicks()
+{
+    if (isTimerRunning())
+        startTimerHz (timerHz);
+}
+
 void AnnotationLayer::applyTimerPolicy()
 {
     const auto anyVisibleStroke = std::any_of (model.strokes.begin(), model.strokes.end(), [] (const auto* s) { return s->visible; });
@@ -220,7 +226,12 @@ void AnnotationLayer::applyTimerPolicy()
     if (anyVisibleStroke || liveReadOut)
     {
         if (! isTimerRunning())
+        {
             startTimerHz (timerHz);
+
+            if (onTimerStarted)
+                onTimerStarted();
+        }
     }
     else
     {

@@ -37,6 +37,11 @@ public:
     std::function<void (FreehandStroke*, juce::Point<int>)> onEditStrokeNote;
     std::function<void (AnnotationSnapshot*, juce::Point<int>)> onEditSnapshotNote;
     std::function<void()> onSelectionChanged;
+    /** Called when the layer's timer starts, so the window can set the view's ticks in step. */
+    std::function<void()> onTimerStarted;
+    /** While the layer's timer runs, starts it again from now: its next tick is a whole period
+        away. Timers of one period started in the same message fall due together. */
+    void restartTicks();
     std::function<double()> getHostTimeSeconds;
     std::function<bool (float, float&, float&, float&)> readMeterAt;
     std::function<bool (float, float&, float&, float&, float&)> bandDanceDataAt;

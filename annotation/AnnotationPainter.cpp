@@ -430,13 +430,13 @@ const AnnotationPainter::CrosshairLine& AnnotationPainter::crosshairLineFor (con
     auto& entry = crosshairLines[nextCrosshairLine];
     nextCrosshairLine = (nextCrosshairLine + 1) % crosshairLines.size();
 
-    const auto font = juce::Font (juce::FontOptions (11.0f));
     entry.text = text;
-    entry.width = juce::GlyphArrangement::getStringWidth (font, text);
-
-    const auto box = crosshairBoxSize (entry.width);
     entry.line.clear();
-    entry.line.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) box.x, false);
+    crosshairWords.layOut (text, entry.line);
+    entry.width = entry.line.getBoundingBox (0, -1, true).getWidth();
+
+    // The box leaves the text room on both sides, so the line is never curtailed to fit it.
+    const auto box = crosshairBoxSize (entry.width);
     entry.line.justifyGlyphs (0, entry.line.getNumGlyphs(), 0.0f, 0.0f, (float) box.x, (float) box.y, juce::Justification::centred);
     return entry;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "annotation/WordLayoutCache.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
 
@@ -104,6 +105,7 @@ private:
 
     mutable std::array<CrosshairLine, 2> crosshairLines;   // the text painted and the one after it
     mutable size_t nextCrosshairLine = 0;
+    mutable WordLayoutCache crosshairWords { juce::Font (juce::FontOptions (11.0f)) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnnotationPainter)
 };

@@ -113,7 +113,7 @@ void SpectrumComponent::timerCallback()
         // last is painted again: on the window that is a strip above the bars and the curves.
         changedAreas.clear();
 
-        if (isShowing() && painter.drawAhead ((float) getWidth(), (float) getHeight(), changedAreas))
+        if (isInVisibleWindow() && painter.drawAhead ((float) getWidth(), (float) getHeight(), changedAreas))
         {
             for (const auto& area : changedAreas)
                 repaint (area);
@@ -126,6 +126,18 @@ void SpectrumComponent::timerCallback()
         if (onMoved)
             onMoved();
     }
+}
+
+// Component::isShowing() also asks whether the window is minimised, which on X11 is a round trip
+// to the server on every tick. A plug-in's window is a child of the host's and is never
+// minimised itself, and a frame drawn ahead for a minimised window is merely not seen.
+bool SpectrumComponent::isInVisibleWindow() const
+{
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return getPeer() != nullptr;
 }
 
 //==============================================================================

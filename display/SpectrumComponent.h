@@ -132,6 +132,8 @@ private:
 
     /** The bands the readouts read: the band count while bars are shown, else 0 (bins). */
     int shownBands() const noexcept;
+    /** On a window, with every parent visible: isShowing() without asking the window system. */
+    bool isInVisibleWindow() const;
 
     SpectrumAnalyzer& mainAnalyzer;
     // While the view exists, its analyzers work; with no view they sleep.

@@ -160,8 +160,21 @@ void QuillviewEditor::timerCallback()
 {
     stopTimer();
     spectrum.resumeRendering();
+    startTicksTogether();
     rebuildDomeTexture();
     repaint();
+}
+
+// The view and the layer tick at the same rate on timers of their own. Started in the same
+// message, they fall due together: JUCE's timer thread then wakes the message thread once a
+// frame for both, not twice. A timer started again waits one whole period from now, so each
+// is started again only while it runs.
+void QuillviewEditor::startTicksTogether()
+{
+    if (spectrum.isTimerRunning())
+        spectrum.startTimer (spectrum.getTimerInterval());
+
+    annotationLayer.restartTicks();
 }
 
 void QuillviewEditor::layoutChrome()
@@ -749,6 +762,7 @@ void QuillviewEditor::wireAnnotationEditing()
     };
 
     annotationLayer.onAnyMouseDown = [this] { toolbars.dismissAllCogs(); };
+    annotationLayer.onTimerStarted = [this] { startTicksTogether(); };
     annotationLayer.onSelectionChanged = [this] { syncToolbarToSelection(); };
     annotationLayer.getHostTimeSeconds = [this] { return processor.hostTimeSeconds.load(); };
     annotationLayer.readMeterAt = [this] (float freq, float& level, float& drMin, float& drMax)

@@ -57,6 +57,7 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void layoutChrome();
+    void startTicksTogether();
     void rebuildDomeTexture();
     void rebuildHzLabels();
     void rebuildDbLabels();

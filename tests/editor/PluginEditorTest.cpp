@@ -299,3 +299,67 @@ TEST (QuillviewEditor, AClosedWindowLeavesTheAnalysisAsleepAndAnOpenedOneShowsAS
     EXPECT_TRUE (TestSignals::waitUntil (bothAsleep));
     processor.releaseResources();
 }
+
+TEST (QuillviewEditor, TheViewAndTheLayerTickInOneMessage)
+{
+    // Each message the loop dispatches is numbered; a tick records the number it ran in. The view
+    // ticks once the window's first size has settled, the layer from when a stroke appears (at
+    // a moment of its own), and both again after a resize has paused the view.
+    QuillviewProcessor processor;
+    QuillviewEditor editor (processor);
+    auto& view = editor.getSpectrumView();
+    auto& layer = editor.getAnnotationLayer();
+
+    juce::int64 message = 0;
+    std::vector<juce::int64> viewTicks, layerTicks;
+
+    view.onTick = [&, before = view.onTick]
+    {
+        viewTicks.push_back (message);
+        before();
+    };
+
+    // The dance reads the bands under a stroke once per point on every tick of the layer.
+    layer.bandDanceDataAt = [&, before = layer.bandDanceDataAt] (float f, float& level, float& activity, float& lo, float& hi)
+    {
+        if (layerTicks.empty() || layerTicks.back() != message)
+            layerTicks.push_back (message);
+
+        return before (f, level, activity, lo, hi);
+    };
+
+    const auto run = [&] (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            ++message;
+
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+    };
+
+    const auto expectInStep = [&] (const char* when)
+    {
+        viewTicks.clear();
+        layerTicks.clear();
+        run (400);
+
+        ASSERT_GE (layerTicks.size(), 6u) << when;
+
+        for (auto tick : layerTicks)
+            EXPECT_NE (std::find (viewTicks.begin(), viewTicks.end(), tick), viewTicks.end()) << when << ": a tick of the layer alone";
+    };
+
+    run (250);   // the window's first size settles: the view ticks
+    ASSERT_TRUE (view.isTimerRunning());
+    run (15);
+    processor.annotations.addStroke ({ { 100.0f, -30.0f }, { 1000.0f, -20.0f }, { 8000.0f, -40.0f } });
+    expectInStep ("a stroke drawn");
+
+    editor.setSize (1000, 640);
+    run (250);   // the resize settles and the view resumes
+    expectInStep ("after a resize");
+}
