@@ -39,9 +39,6 @@ public:
     std::function<void()> onSelectionChanged;
     /** Called when the layer's timer starts, so the window can set the view's ticks in step. */
     std::function<void()> onTimerStarted;
-    /** While the layer's timer runs, starts it again from now: its next tick is a whole period
-        away. Timers of one period started in the same message fall due together. */
-    void restartTicks();
     std::function<double()> getHostTimeSeconds;
     std::function<bool (float, float&, float&, float&)> readMeterAt;
     std::function<bool (float, float&, float&, float&, float&)> bandDanceDataAt;
@@ -75,6 +72,9 @@ public:
     /** One tick of the layer's timer: the dance steps, and where it moved (and the crosshair's
         read-out, when its text changed) is repainted. */
     void tick();
+    /** While the layer's timer runs, starts it again from now: its next tick is a whole period
+        away. Timers of one period started in the same message fall due together. */
+    void restartTicks();
     static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }

@@ -23,8 +23,6 @@ public:
     /** Adds the text's glyphs to `line` with the baseline at y = 0, starting at x = 0. */
     void layOut (const juce::String& text, juce::GlyphArrangement& line);
 
-    const juce::Font& getFont() const noexcept  { return font; }
-
 private:
     struct Word
     {
