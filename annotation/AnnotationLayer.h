@@ -37,7 +37,7 @@ public:
     std::function<void (FreehandStroke*, juce::Point<int>)> onEditStrokeNote;
     std::function<void (AnnotationSnapshot*, juce::Point<int>)> onEditSnapshotNote;
     std::function<void()> onSelectionChanged;
-    /** Called when the layer's timer starts, so the window can set the view's ticks in step. */
+    /** Called when the layer's timer starts, so the window can set it in step with the view's. */
     std::function<void()> onTimerStarted;
     std::function<double()> getHostTimeSeconds;
     std::function<bool (float, float&, float&, float&)> readMeterAt;
@@ -73,7 +73,7 @@ public:
         read-out, when its text changed) is repainted. */
     void tick();
     /** While the layer's timer runs, starts it again from now: its next tick is a whole period
-        away. Timers of one period started in the same message fall due together. */
+        away. Called from another timer's callback of the same period, the two fall due together. */
     void restartTicks();
     static constexpr float danceRestingDistanceDb = 1.0e-3f;
     StrokePolyState& polyStateFor (const FreehandStroke&);

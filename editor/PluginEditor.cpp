@@ -71,7 +71,18 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     processor.windowOpened();
     // The host's changes made on its audio thread are taken up once per tick of the view.
-    spectrum.onTick = [this] { processor.dispatchPendingParameterChanges(); };
+    // The view and the layer tick at the same rate on timers of their own. Out of step, JUCE's
+    // timer thread wakes the message thread twice a frame for them; so whenever one of them has
+    // started anew, the layer's timer is started again in the view's tick. Inside a timer's
+    // callback JUCE's timer thread waits for the message, so both countdowns begin at one
+    // instant and fall due in one message from then on.
+    spectrum.onTick = [this]
+    {
+        if (std::exchange (layerTicksOutOfStep, false))
+            annotationLayer.restartTicks();
+
+        processor.dispatchPendingParameterChanges();
+    };
 
     // What the display reads out to assistive technology follows the spectrum while it moves,
     // about four times a second; a still picture costs nothing here.
@@ -160,21 +171,9 @@ void QuillviewEditor::timerCallback()
 {
     stopTimer();
     spectrum.resumeRendering();
-    startTicksTogether();
+    layerTicksOutOfStep = true;
     rebuildDomeTexture();
     repaint();
-}
-
-// The view and the layer tick at the same rate on timers of their own. Started in the same
-// message, they fall due together: JUCE's timer thread then wakes the message thread once a
-// frame for both, not twice. A timer started again waits one whole period from now, so each
-// is started again only while it runs.
-void QuillviewEditor::startTicksTogether()
-{
-    if (spectrum.isTimerRunning())
-        spectrum.startTimer (spectrum.getTimerInterval());
-
-    annotationLayer.restartTicks();
 }
 
 void QuillviewEditor::layoutChrome()
@@ -762,7 +761,7 @@ void QuillviewEditor::wireAnnotationEditing()
     };
 
     annotationLayer.onAnyMouseDown = [this] { toolbars.dismissAllCogs(); };
-    annotationLayer.onTimerStarted = [this] { startTicksTogether(); };
+    annotationLayer.onTimerStarted = [this] { layerTicksOutOfStep = true; };
     annotationLayer.onSelectionChanged = [this] { syncToolbarToSelection(); };
     annotationLayer.getHostTimeSeconds = [this] { return processor.hostTimeSeconds.load(); };
     annotationLayer.readMeterAt = [this] (float freq, float& level, float& drMin, float& drMax)

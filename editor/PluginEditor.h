@@ -57,7 +57,6 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     void layoutChrome();
-    void startTicksTogether();
     void rebuildDomeTexture();
     void rebuildHzLabels();
     void rebuildDbLabels();
@@ -188,6 +187,7 @@ private:
     ToolHelpTip helpTip;
     NoticeBanner notice;
     int movedTicksSinceAccessibleRefresh = 0;
+    bool layerTicksOutOfStep = false;   // the layer's timer is started again on the view's next tick
 
     juce::Rectangle<int> spectrumArea;
     juce::Image domeTexture;
