@@ -220,6 +220,8 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
         rig.reopen();
         auto& editor = *rig.editor;
         editor.setSize (900, 568);
+        ASSERT_TRUE (pumpMessagesUntil ([&editor] { return ! editor.isSettlingAfterResize(); }, 5000));
+        editor.getSpectrumView().stopTimer();   // the test ticks it, as below
         rig.play (12);
 
         const auto paintAll = [&editor]
@@ -278,7 +280,10 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
             EXPECT_LE (difference.largest, 2) << scene << ", tick " << tick;
         }
 
-        std::printf ("%s: a tick repainted %.0f %% of the window on average\n", scene,
-                     100.0 * (double) repainted / (16.0 * editor.getWidth() * editor.getHeight()));
+        // The view draws its frame ahead and asks only for where it differs; a whole repaint of
+        // the display is 84 % of the window.
+        const auto share = (double) repainted / (16.0 * editor.getWidth() * editor.getHeight());
+        EXPECT_LT (share, juce::String (scene) == "busy" ? 0.7 : 0.25) << scene;
+        std::printf ("%s: a tick repainted %.0f %% of the window on average\n", scene, 100.0 * share);
     }
 }
