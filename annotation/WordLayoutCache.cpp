@@ -1,5 +1,8 @@
 #include "annotation/WordLayoutCache.h"
 
+#include <algorithm>
+#include <iterator>
+
 WordLayoutCache::WordLayoutCache (juce::Font fontToUse, size_t wordsToKeep)
     : font (std::move (fontToUse)), capacity (juce::jmax ((size_t) 1, wordsToKeep))
 {
