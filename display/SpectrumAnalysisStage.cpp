@@ -104,6 +104,15 @@ void SpectrumAnalysisStage::resetTraces()
 bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, const SpectrumAnalyzer::Spectrum* right,
                                      float tiltDbPerOctave, int numBands)
 {
+    const auto stereo = right != nullptr && right->numBins == live.numBins;
+
+    // Spectra made elsewhere (frame 0) carry no identity: they are always worked through.
+    const Inputs inputs { live.frame, stereo ? right->frame : 0, stereo, tiltDbPerOctave, envelopeDecayPerTick, numBands, revision };
+    const auto known = live.frame != 0 && (! stereo || right->frame != 0);
+
+    if (known && restingOn == inputs)
+        return false;
+
     const auto bins = (size_t) juce::jmax (0, live.numBins);
     const BinMapping liveMapping { live.fftSize, live.sampleRate };
     auto moved = liveMapping.fftSize != mapping.fftSize || ! juce::exactlyEqual (liveMapping.sampleRate, mapping.sampleRate);
@@ -111,7 +120,6 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     moved = refill (smoothedSpectrum, bins) || moved;
     moved = refill (peakSpectrum, bins) || moved;
 
-    const auto stereo = right != nullptr && right->numBins == live.numBins;
     const auto tilted = ! juce::exactlyEqual (tiltDbPerOctave, 0.0f);
 
     if (tilted)
@@ -152,6 +160,7 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     if (moved)
         ++revision;
 
+    restingOn = moved || ! known ? std::nullopt : std::optional<Inputs> (inputs);
     return moved;
 }
 

@@ -3,6 +3,7 @@
 #include "plugin/SpectrumAnalyzer.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
     A steady input comes to rest: every smoothed value and envelope that gets within
     `restingDistanceDb` of where it is heading is put there, so after a while nothing changes
-    and `advance` says so (the view then repaints nothing).
+    and `advance` says so (the view then repaints nothing). From then on, while the analyzer
+    publishes nothing new and no setting changes, a tick does no work at all.
 */
 class SpectrumAnalysisStage
 {
@@ -38,7 +40,9 @@ public:
     void startFrom (const SpectrumAnalyzer::Spectrum& spectrum);
 
     /** One tick: `live` (and `right`, when the two are combined) smoothed into the traces, the
-        bands (when numBands > 0) and every envelope followed. True when anything changed. */
+        bands (when numBands > 0) and every envelope followed. True when anything changed.
+        After a tick that changed nothing, the same spectra (by their frame numbers) and settings
+        again are not looked at: they could change nothing either. */
     bool advance (const SpectrumAnalyzer::Spectrum& live, const SpectrumAnalyzer::Spectrum* right,
                   float tiltDbPerOctave, int numBands);
 
@@ -99,6 +103,21 @@ private:
     float envelopeDecayPerTick = 0.011f;
     BinMapping mapping;
     std::uint64_t revision = 0;
+
+    // What a tick that changed nothing was given. A tick is a function of the state and these,
+    // so with the state unchanged (the revision) the same inputs again leave everything as it is.
+    struct Inputs
+    {
+        std::uint64_t liveFrame = 0, rightFrame = 0;
+        bool combined = false;
+        float tilt = 0.0f, decayPerTick = 0.0f;
+        int bands = 0;
+        std::uint64_t revision = 0;
+
+        bool operator== (const Inputs&) const = default;
+    };
+
+    std::optional<Inputs> restingOn;
 
     // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
     std::vector<float> tiltTable;

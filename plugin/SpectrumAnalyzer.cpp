@@ -143,11 +143,12 @@ SpectrumAnalyzer::Spectrum SpectrumAnalyzer::readNewest() noexcept
         readerSlot = middleSlot.exchange (readerSlot, std::memory_order_acq_rel) & slotMask;
 
     const auto& slot = slots[(size_t) readerSlot];
-    return { slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate };
+    return { slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate, slot.frame };
 }
 
 void SpectrumAnalyzer::publish() noexcept
 {
+    slots[(size_t) writerSlot].frame = ++lastFrame;
     writerSlot = middleSlot.exchange (writerSlot | freshFlag, std::memory_order_acq_rel) & slotMask;
     framesPublished.fetch_add (1, std::memory_order_release);
 }

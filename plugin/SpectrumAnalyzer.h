@@ -47,13 +47,16 @@ public:
         free space are dropped (the newest while the analysis runs, the oldest while it sleeps). */
     void pushSamples (const float* data, int numSamples) noexcept;
 
-    /** A complete spectrum: `numBins` dB values, bin k at k * sampleRate / fftSize Hz. */
+    /** A complete spectrum: `numBins` dB values, bin k at k * sampleRate / fftSize Hz.
+        `frame` says which of an analyzer's spectra it is, counting from 1 (the silence before
+        the first): one number, one content. 0 is a spectrum made elsewhere, of unknown identity. */
     struct Spectrum
     {
         const float* db = nullptr;
         int numBins = 0;
         int fftSize = 0;
         double sampleRate = 0.0;
+        std::uint64_t frame = 0;
     };
 
     /** Reader thread (one at a time): the newest published spectrum. The data stays valid and
@@ -155,6 +158,7 @@ private:
         int numBins = 0;
         int fftSize = 0;
         double sampleRate = 0.0;
+        std::uint64_t frame = 1;
     };
 
     /** Who owns the ring's reading end: the analysis thread, or (while it sleeps) the audio
@@ -176,6 +180,7 @@ private:
     std::atomic<int> middleSlot { 1 };
     int writerSlot = 2;   // analysis thread only
     int readerSlot = 0;   // reader only
+    std::uint64_t lastFrame = 1;   // analysis thread only: the number of the last spectrum published
     std::atomic<std::uint64_t> framesPublished { 0 };
     std::atomic<int> readers { 0 };
     std::atomic<int> readSide { analysisReads };

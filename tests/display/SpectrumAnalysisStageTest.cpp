@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -94,4 +96,84 @@ TEST (SpectrumAnalysisStage, AChangeOfGeometryOrBandsCountsAsAChange)
     EXPECT_TRUE (stage.advance (otherRate, nullptr, 0.0f, 31));
     ASSERT_GE (ticksUntilRest (stage, input, nullptr, 0.0f, 31), 0);
     EXPECT_TRUE (stage.advance (input.spectrum(), nullptr, 0.0f, 62));
+}
+
+// Once a tick changes nothing, the same numbered spectra and settings are not even read. A stage
+// fed numbered spectra must stay equal, tick for tick, to one fed the same values unnumbered
+// (which works every tick through). Whenever it is at rest on unchanged inputs, it is handed
+// a spectrum of NaNs under the old number: reading it would show at once.
+TEST (SpectrumAnalysisStage, AtRestTheSameFramesAreNotReadAndNothingIsMissed)
+{
+    const Input levels[] { Input (-100.0f), Input (-40.0f), Input (-25.0f) };
+    Input poisoned (0.0f);
+    std::fill (poisoned.db.begin(), poisoned.db.end(), std::numeric_limits<float>::quiet_NaN());
+
+    SpectrumAnalysisStage numbered, anonymous;
+
+    for (auto* stage : { &numbered, &anonymous })
+        stage->startFrom (levels[0].spectrum());
+
+    juce::Random random (19);
+    int level = 0, rightLevel = 0, bands = 31;
+    std::uint64_t frame = 1, rightFrame = 1;
+    auto tilt = 0.0f;
+    auto stereo = false, lastMoved = true, changedSinceRest = true;
+    int restingTicksPoisoned = 0;
+
+    for (int tick = 0; tick < 30000; ++tick)
+    {
+        // Now and then something new: another spectrum, the same one republished, a setting.
+        if (random.nextInt (300) == 0)
+        {
+            const auto decay = random.nextBool() ? 0.05f : 0.2f;
+
+            switch (random.nextInt (9))
+            {
+                case 0: level = random.nextInt (3); ++frame; break;
+                case 1: ++frame; break;
+                case 2: rightLevel = random.nextInt (3); ++rightFrame; break;
+                case 3: stereo = ! stereo; break;
+                case 4: tilt = tilt > 0.0f ? 0.0f : 3.0f; break;
+                case 5: bands = bands == 31 ? 62 : 31; break;
+                case 6: for (auto* stage : { &numbered, &anonymous }) stage->setEnvelopeDecayPerTick (decay); break;
+                case 7: for (auto* stage : { &numbered, &anonymous }) stage->resetTraces(); break;
+                default: for (auto* stage : { &numbered, &anonymous }) stage->aggregateBandMagnitudes (bands); break;
+            }
+
+            changedSinceRest = true;
+        }
+
+        auto live = levels[level].spectrum();
+        auto right = levels[rightLevel].spectrum();
+        const auto* rightOrNone = stereo ? &right : nullptr;
+        const auto movedAnonymously = anonymous.advance (live, rightOrNone, tilt, bands);
+
+        const auto atRest = ! lastMoved && ! changedSinceRest;
+
+        if (atRest)
+        {
+            live.db = poisoned.db.data();
+            right.db = poisoned.db.data();
+            ++restingTicksPoisoned;
+        }
+
+        live.frame = frame;
+        right.frame = rightFrame;
+        const auto moved = numbered.advance (live, rightOrNone, tilt, bands);
+
+        ASSERT_EQ (moved, movedAnonymously) << "tick " << tick;
+        ASSERT_EQ (numbered.getSmoothedSpectrum(), anonymous.getSmoothedSpectrum()) << "tick " << tick;
+        ASSERT_EQ (numbered.getPeakSpectrum(), anonymous.getPeakSpectrum()) << "tick " << tick;
+        ASSERT_EQ (numbered.getSpectrumEnvelopeMin(), anonymous.getSpectrumEnvelopeMin()) << "tick " << tick;
+        ASSERT_EQ (numbered.getSpectrumEnvelopeMax(), anonymous.getSpectrumEnvelopeMax()) << "tick " << tick;
+        ASSERT_EQ (numbered.getBandLevels(), anonymous.getBandLevels()) << "tick " << tick;
+        ASSERT_EQ (numbered.getBandEnvelopeMin(), anonymous.getBandEnvelopeMin()) << "tick " << tick;
+        ASSERT_EQ (numbered.getBandEnvelopeMax(), anonymous.getBandEnvelopeMax()) << "tick " << tick;
+
+        lastMoved = moved;
+        changedSinceRest = false;
+    }
+
+    // The search rested often enough to mean something.
+    EXPECT_GT (restingTicksPoisoned, 5000);
 }
