@@ -1,6 +1,7 @@
 // The spectrum view's two hot paths, each against a baseline from the same run:
 //  - one tick (stereo combination, tilt, smoothing, peak, 124 bands, envelopes) at orders 13
-//    and 16, against one plain smoothing pass over the same bins;
+//    and 16, against one plain smoothing pass over the same bins, and a tick once the view has
+//    come to rest on spectra that do not change;
 //  - one paint of a busy scene with the software renderer at 900x568 and 1800x1068, against
 //    filling the same image with a vertical gradient; once as the picture usually stands
 //    (frozen snapshots drawn from their cache), once with the snapshots drawn afresh, and on
@@ -31,7 +32,10 @@ namespace
             juce::MidiBuffer midi;
             const auto bins = (4 << order) / 2 + 1;
 
-            // Feed noise until both analyzers publish at this order.
+            // Feed noise until both analyzers publish at this order (they analyse only while
+            // something reads them).
+            const SpectrumAnalyzer::Reader mainReader (processor.mainAnalyzer), rightReader (processor.rightAnalyzer);
+
             while (processor.mainAnalyzer.readNewest().numBins != bins || processor.rightAnalyzer.readNewest().numBins != bins)
             {
                 for (int ch = 0; ch < 2; ++ch)
@@ -99,14 +103,52 @@ namespace
         std::unique_ptr<SpectrumComponent> view;
     };
 
+    /** The view's analysis on a new spectrum every tick: the analyzers' two spectra and the
+        same 1 dB lower, in turn, through a stage as the view's tick runs it. */
     void viewTick (benchmark::State& state)
     {
         Scene scene ((int) state.range (0));
+        auto& processor = scene.processor;
+        const auto live = processor.mainAnalyzer.readNewest();
+        const auto right = processor.rightAnalyzer.readNewest();
+
+        std::vector<float> spectra[4];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& from = i % 2 == 0 ? live : right;
+            spectra[i].assign (from.db, from.db + from.numBins);
+
+            if (i >= 2)
+                for (auto& v : spectra[i])
+                    v -= 1.0f;
+        }
+
+        SpectrumAnalysisStage stage;
+        stage.startFrom (live);
+        std::uint64_t frame = 1;
 
         for (auto _ : state)
-            scene.view->advance();
+        {
+            const auto turn = (size_t) (frame % 2) * 2;
+            const SpectrumAnalyzer::Spectrum left { spectra[turn].data(), live.numBins, live.fftSize, live.sampleRate, ++frame };
+            const SpectrumAnalyzer::Spectrum other { spectra[turn + 1].data(), live.numBins, live.fftSize, live.sampleRate, frame };
+            benchmark::DoNotOptimize (stage.advance (left, &other, processor.tiltDbPerOctave.load(), 124));
+        }
 
-        state.SetLabel (std::to_string (scene.view->getSmoothedSpectrum().size()) + " bins, stereo, tilt, 124 bands");
+        state.SetLabel (std::to_string (live.numBins) + " bins, stereo, tilt, 124 bands");
+    }
+
+    /** The view's tick while nothing new arrives and it has come to rest: a still picture. */
+    void viewTickAtRest (benchmark::State& state)
+    {
+        Scene scene ((int) state.range (0));
+
+        while (scene.view->advance())
+            ;
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (scene.view->advance());
     }
 
     void plainPassOverBins (benchmark::State& state)
@@ -200,6 +242,7 @@ namespace
 
 BENCHMARK (plainPassOverBins)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (viewTick)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
+BENCHMARK (viewTickAtRest)->Arg (13)->Arg (16)->Unit (benchmark::kMicrosecond);
 BENCHMARK (gradientFill)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintBusyScene)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintBusySceneRedrawingSnapshots)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMicrosecond);
