@@ -17,24 +17,39 @@ NotePopover::NotePopover (AnnotationModel& m)
     closeButton.onClick = [this] { dismiss(); };
     addAndMakeVisible (closeButton);
 
-    editor.setMultiLine (true, true);
-    editor.setReturnKeyStartsNewLine (true);
-    editor.setScrollbarsShown (true);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e1e30));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff00c9db));
-    editor.setFont (juce::Font (juce::FontOptions (13.0f)));
+    model.addListener (this);
+}
 
-    editor.onTextChange = [this]
+NotePopover::~NotePopover()
+{
+    model.removeListener (this);
+}
+
+juce::TextEditor& NotePopover::getTextEditor()
+{
+    if (editor != nullptr)
+        return *editor;
+
+    editor = std::make_unique<juce::TextEditor>();
+    auto& field = *editor;
+    field.setMultiLine (true, true);
+    field.setReturnKeyStartsNewLine (true);
+    field.setScrollbarsShown (true);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e1e30));
+    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff00c9db));
+    field.setFont (juce::Font (juce::FontOptions (13.0f)));
+
+    field.onTextChange = [this]
     {
         if (auto* note = targetNote())
-            *note = editor.getText();
+            *note = editor->getText();
     };
 
-    editor.onEscapeKey = [this] { dismiss(); };
+    field.onEscapeKey = [this] { dismiss(); };
 
-    editor.onFocusLost = [this]
+    field.onFocusLost = [this]
     {
         // Checked once the click that moved the focus has been handled; the popover may be
         // gone by then.
@@ -49,13 +64,19 @@ NotePopover::NotePopover (AnnotationModel& m)
         });
     };
 
-    addAndMakeVisible (editor);
-    model.addListener (this);
+    addAndMakeVisible (field);
+    field.setBounds (textFieldBounds());
+    return field;
 }
 
-NotePopover::~NotePopover()
+void NotePopover::letTheTextFieldGoSoon()
 {
-    model.removeListener (this);
+    // Not at once: the popover may be closing inside the text field's own key press.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<NotePopover> (this)]
+    {
+        if (auto* popover = safeThis.getComponent(); popover != nullptr && ! popover->isVisible())
+            popover->editor.reset();
+    });
 }
 
 //==============================================================================
@@ -82,8 +103,8 @@ void NotePopover::annotationsChanged()
     // the field shows that note, so the next keystroke edits it rather than the old text.
     if (const auto* note = targetNote())
     {
-        if (*note != editor.getText())
-            editor.setText (*note, juce::dontSendNotification);
+        if (auto& field = getTextEditor(); *note != field.getText())
+            field.setText (*note, juce::dontSendNotification);
     }
     else
     {
@@ -95,17 +116,18 @@ void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& 
 {
     targetKind = kind;
     targetId = id;
-    editor.setText (note, juce::dontSendNotification);
+    auto& field = getTextEditor();
+    field.setText (note, juce::dontSendNotification);
     positionPopover (anchor, area);
     setVisible (true);
-    editor.grabKeyboardFocus();
+    field.grabKeyboardFocus();
 }
 
 void NotePopover::showForMeasurement (FrequencyMeasurement* r, juce::Point<int> a, juce::Rectangle<int> area)
 {
     if (r != nullptr)
     {
-        editor.setTitle ("Note of the meter at " + (r->freq >= 1000.0f ? juce::String (r->freq / 1000.0f, 2) + " kHz"
+        getTextEditor().setTitle ("Note of the meter at " + (r->freq >= 1000.0f ? juce::String (r->freq / 1000.0f, 2) + " kHz"
                                                                        : juce::String (juce::roundToInt (r->freq)) + " Hz"));
         showFor (Kind::measurement, r->id, r->note, a, area);
     }
@@ -115,7 +137,7 @@ void NotePopover::showForBand (AnnotationBand* r, juce::Point<int> a, juce::Rect
 {
     if (r != nullptr)
     {
-        editor.setTitle ("Note of the band");
+        getTextEditor().setTitle ("Note of the band");
         showFor (Kind::band, r->id, r->note, a, area);
     }
 }
@@ -124,7 +146,7 @@ void NotePopover::showForStroke (FreehandStroke* r, juce::Point<int> a, juce::Re
 {
     if (r != nullptr)
     {
-        editor.setTitle ("Note of the drawing");
+        getTextEditor().setTitle ("Note of the drawing");
         showFor (Kind::stroke, r->id, r->note, a, area);
     }
 }
@@ -133,7 +155,7 @@ void NotePopover::showForSnapshot (AnnotationSnapshot* r, juce::Point<int> a, ju
 {
     if (r != nullptr)
     {
-        editor.setTitle ("Note of the snapshot");
+        getTextEditor().setTitle ("Note of the snapshot");
         showFor (Kind::snapshot, r->id, r->note, a, area);
     }
 }
@@ -167,6 +189,7 @@ void NotePopover::hide()
     setVisible (false);
     targetKind = Kind::none;
     targetId = juce::Uuid::null();
+    letTheTextFieldGoSoon();
 }
 
 void NotePopover::dismiss()
@@ -195,12 +218,20 @@ void NotePopover::resized()
     const auto bw = juce::jmin (innerW, 22), bh = juce::jmin (innerH, 22);
     closeButton.setBounds (innerW - bw + 8, 8, bw, bh);
 
+    if (editor != nullptr)
+        editor->setBounds (textFieldBounds());
+}
+
+juce::Rectangle<int> NotePopover::textFieldBounds() const
+{
+    const auto innerW = juce::jmax (getWidth() - 16, 0), innerH = juce::jmax (getHeight() - 16, 0);
+    const auto bh = juce::jmin (innerH, 22);
     auto gap = 4;
 
     if (innerH - bh < 4)
         gap = innerH - bh;
 
-    editor.setBounds (8, bh + gap + 8, innerW, innerH - bh - gap);
+    return { 8, bh + gap + 8, innerW, innerH - bh - gap };
 }
 
 void NotePopover::paint (juce::Graphics& g)

@@ -36,7 +36,8 @@ public:
     bool isShowingForStroke (const juce::Uuid&) const;
     bool isShowingForSnapshot (const juce::Uuid&) const;
 
-    juce::TextEditor& getTextEditor() noexcept      { return editor; }
+    /** The note's text field, made when it is first needed. */
+    juce::TextEditor& getTextEditor();
     juce::DrawableButton& getCloseButton() noexcept { return closeButton; }
 
     void paint (juce::Graphics&) override;
@@ -51,10 +52,15 @@ private:
     void showFor (Kind, const juce::Uuid&, const juce::String& note, juce::Point<int> anchor, juce::Rectangle<int> area);
     juce::String* targetNote() const;
     bool isShowingFor (Kind, const juce::Uuid&) const;
+    juce::Rectangle<int> textFieldBounds() const;
+    void letTheTextFieldGoSoon();
 
     AnnotationModel& model;
     juce::DrawableButton closeButton { "Close", juce::DrawableButton::ImageFitted };
-    juce::TextEditor editor;
+    // Made while a note is open and let go after it closes: a JUCE text field listens to the
+    // mouse over the whole desktop, which has JUCE ask the X server where the pointer is up to
+    // 50 times a second for as long as the field exists.
+    std::unique_ptr<juce::TextEditor> editor;
     Kind targetKind = Kind::none;
     juce::Uuid targetId = juce::Uuid::null();
 

@@ -3,6 +3,20 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+    /** JUCE text fields in a window: each has JUCE poll the pointer over the whole desktop. */
+    int textFieldsIn (const juce::Component& c)
+    {
+        auto n = dynamic_cast<const juce::TextEditor*> (&c) != nullptr ? 1 : 0;
+
+        for (const auto* child : c.getChildren())
+            n += textFieldsIn (*child);
+
+        return n;
+    }
+}
+
 TEST (AnnotationEditingInTheEditor, MeasureDrawNoteAndUndoEndToEnd)
 {
     EditorRig rig;
@@ -53,7 +67,9 @@ TEST (AnnotationEditingInTheEditor, MeasureDrawNoteAndUndoEndToEnd)
 
     EXPECT_GT (moved, 0) << "the rails left the drawn line";
 
-    // A double-click on the stroke opens its note; typing changes it.
+    // A double-click on the stroke opens its note; typing changes it. Until then the window
+    // holds no text field.
+    EXPECT_EQ (textFieldsIn (*rig.editor), 0);
     const auto& layer = rig.editor->getAnnotationLayer();
     const auto strokeX = layer.getWidth() * 0.2f;
     const auto strokeY = (float) layer.getHeight()
@@ -77,9 +93,11 @@ TEST (AnnotationEditingInTheEditor, MeasureDrawNoteAndUndoEndToEnd)
     EXPECT_EQ (model.strokes[0]->note, "Vox");
 
     // Escape closes it and clears the selection; Cmd+Z on the display takes the stroke away.
+    EXPECT_EQ (textFieldsIn (*rig.editor), 1);
     rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages (20);
     EXPECT_FALSE (popover.isVisible());
+    EXPECT_EQ (textFieldsIn (*rig.editor), 0) << "the note's field goes with it";
     EXPECT_TRUE (rig.editor->getAnnotationLayer().getSelectedStrokeId().isNull());
 
     robot.click (rig.inDisplay (0.95f, 0.95f));

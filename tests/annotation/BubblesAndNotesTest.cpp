@@ -372,6 +372,54 @@ TEST (NotePopover, PictureOfAnOpenNote)
     EXPECT_EQ (rig.popover.getTextEditor().getBounds(), juce::Rectangle<int> (8, 34, 204, 118));
 }
 
+// The text field lives only while a note is open (a JUCE text field has JUCE poll the pointer
+// over the whole desktop). Closing from inside the field's own key press must not pull it away
+// under that call, and opening again before it has gone must keep it.
+TEST (NotePopover, HoldsItsTextFieldOnlyWhileANoteIsOpen)
+{
+    PopoverRig rig;
+    const auto fields = [&rig]
+    {
+        return (int) std::count_if (rig.popover.getChildren().begin(), rig.popover.getChildren().end(),
+                                    [] (auto* c) { return dynamic_cast<juce::TextEditor*> (c) != nullptr; });
+    };
+
+    auto* first = rig.model.addStroke ({ { 100.0f, -20.0f }, { 200.0f, -20.0f } });
+    auto* second = rig.model.addMeasurement (440.0f, {});
+    second->note = "second";
+    EXPECT_EQ (fields(), 0);
+
+    rig.popover.showForStroke (first, { 400, 300 }, rig.window.getLocalBounds());
+    ASSERT_EQ (fields(), 1);
+    rig.popover.getTextEditor().insertTextAtCaret ("one");
+    pumpMessages (20);
+    EXPECT_EQ (first->note, "one");
+
+    EXPECT_TRUE (rig.popover.getTextEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (fields(), 1) << "still there while its key press returns";
+    pumpMessages (20);
+    EXPECT_FALSE (rig.popover.isVisible());
+    EXPECT_EQ (fields(), 0);
+
+    // Closed and opened again in one go: the field stays, with the new record's note.
+    rig.popover.showForStroke (first, { 400, 300 }, rig.window.getLocalBounds());
+    rig.popover.hide();
+    rig.popover.showForMeasurement (second, { 400, 300 }, rig.window.getLocalBounds());
+    pumpMessages (20);
+    ASSERT_EQ (fields(), 1);
+    EXPECT_TRUE (rig.popover.isShowingForMeasurement (second->id));
+    EXPECT_EQ (rig.popover.getTextEditor().getText(), "second");
+    EXPECT_EQ (rig.popover.getTextEditor().getBounds(), juce::Rectangle<int> (8, 34, 204, 118));
+    rig.popover.getTextEditor().insertTextAtCaret ("!");
+    pumpMessages (20);
+    EXPECT_EQ (second->note, "!second");
+
+    rig.robot->click (rig.robot->centreOf (rig.popover.getCloseButton()));
+    pumpMessages (20);
+    EXPECT_EQ (fields(), 0);
+    EXPECT_EQ (rig.dismissals, 2);
+}
+
 TEST (NotePopover, AFocusCheckThatArrivesAfterThePopoverIsGoneDoesNothing)
 {
     AnnotationModel model;

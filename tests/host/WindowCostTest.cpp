@@ -212,7 +212,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
     // of the last sound take the longest (the 3 s window's decay).
     const auto settleStill = secondsFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
 
-    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still; };
+    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false; };
     const Scene scenes[] {
         { "busy: 124 bands, FFT, 3 meters, 3 strokes, 5 snapshots", "busy", 1800, 1068, true, false, false },
         { "busy", "busy", 900, 568, true, false, false },
@@ -221,6 +221,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
         { "default view, Input Monitoring off", "default", 1800, 1068, false, false, true },
         { "default view, digital silence", "default", 900, 568, true, true, true },
         { "busy, Input Monitoring off, settled", "busy", 1800, 1068, false, false, true },
+        { "default view, Input Monitoring off, pointer moved elsewhere", "default", 900, 568, false, false, true, true },
     };
 
     juce::PluginDescription description;
@@ -247,6 +248,17 @@ TEST (HostedVst3, WhatTheWindowCosts)
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->setSize (scene.width, scene.height);
+
+        // The pointer moving over the rest of the desktop (the host's own window, in a DAW)
+        // reaches the plug-in only through whatever JUCE polls for it.
+        if (scene.pointerAway)
+        {
+            runMessageLoop (0.5);
+            juce::Desktop::setMousePosition ({ 1910, 1070 });
+            runMessageLoop (0.5);
+            juce::Desktop::setMousePosition ({ 1900, 1060 });
+        }
+
         runMessageLoop (scene.still ? settleStill : 2.0);
 
         const auto share = measureFor (seconds);
