@@ -40,7 +40,8 @@ set_tests_properties(QuillviewTests PROPERTIES ENVIRONMENT "QUILLVIEW_FUZZ_SEEDS
 add_executable(QuillviewHostTests
     tests/support/TestMain.cpp
     tests/host/HostedPluginTest.cpp
-    tests/host/WindowCostTest.cpp)
+    tests/host/WindowCostTest.cpp
+    tests/host/DisplayRefreshRate.cpp)
 target_include_directories(QuillviewHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewHostTests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -56,7 +57,8 @@ target_link_libraries(QuillviewHostTests PRIVATE
     juce::juce_recommended_config_flags
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS   # Debian's JUCE links the system libpng and libjpeg
     GTest::gtest
-    X11::X11)
+    X11::X11
+    X11::Xrandr)
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
 

@@ -1,8 +1,9 @@
 // What the window costs a user, measured from outside as a DAW would see it: the built VST3 is
 // hosted with its real editor in a window, pink noise is pushed in real time (48 kHz, blocks of
 // 512) from a thread of the host's, and the process's CPU time over wall time is printed per
-// scene and size, with the window closed last. A measurement run on demand (scripts/cost.sh),
-// never an assertion: it is skipped unless QUILLVIEW_MEASURE_COST is set.
+// scene and size, with the window closed last. The screen reports a refresh rate, as a user's
+// monitor does. A measurement run on demand (scripts/cost.sh), never an assertion: it is skipped
+// unless QUILLVIEW_MEASURE_COST is set.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "tests/host/DisplayRefreshRate.h"
 #include "tests/host/HostedBundles.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StateBlocks.h"
@@ -195,7 +197,7 @@ namespace
         return text.toStdString();
     }
 
-    double secondsFromEnvironment (const char* name, double fallback)
+    double numberFromEnvironment (const char* name, double fallback)
     {
         const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
         return value.isEmpty() ? fallback : value.getDoubleValue();
@@ -207,10 +209,25 @@ TEST (HostedVst3, WhatTheWindowCosts)
     if (juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_MEASURE_COST", {}).isEmpty())
         GTEST_SKIP() << "set QUILLVIEW_MEASURE_COST=1 to measure";
 
-    const auto seconds = secondsFromEnvironment ("QUILLVIEW_COST_SECONDS", 10.0);
+    // A user's monitor reports its refresh rate and JUCE repaints a window at that pace; a bare
+    // Xvfb reports none, and JUCE then takes 100 Hz. The screen is given a mode at the rate asked
+    // for (60 Hz unless told; 0 leaves the X server as it is) before anything looks at it: JUCE
+    // reads the displays once, so this is run alone, as scripts/cost.sh runs it.
+    const auto refreshHz = (int) numberFromEnvironment ("QUILLVIEW_COST_REFRESH_HZ", 60.0);
+    const auto reportedHz = refreshHz > 0 ? makeScreenReportRefreshRate (refreshHz) : 0.0;
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto seenHz = primary != nullptr ? primary->verticalFrequencyHz.value_or (0.0) : 0.0;
+
+    if (seenHz > 0.0)
+        std::printf ("\nThe screen reports %.0f Hz: JUCE repaints the windows at that pace.\n", seenHz);
+    else
+        std::printf ("\nThe screen reports no refresh rate%s: JUCE repaints the windows at 100 Hz.\n",
+                     refreshHz > 0 && reportedHz <= 0.0 ? " (the X server took no mode)" : "");
+
+    const auto seconds = numberFromEnvironment ("QUILLVIEW_COST_SECONDS", 10.0);
     // A still picture is measured once whatever was moving has come to rest: the DR envelopes
     // of the last sound take the longest (the 3 s window's decay).
-    const auto settleStill = secondsFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
+    const auto settleStill = numberFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
 
     struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false; };
     const Scene scenes[] {
