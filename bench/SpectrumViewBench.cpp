@@ -24,8 +24,8 @@ namespace
         explicit Scene (int order, int width = 900, int height = 568)
         {
             processor.prepareToPlay (48000.0, 512);
-            processor.mainAnalyzer.requestedOrder.store (order);
-            processor.rightAnalyzer.requestedOrder.store (order);
+            processor.mainAnalyzer.requestOrder (order);
+            processor.rightAnalyzer.requestOrder (order);
 
             juce::Random random (4);
             juce::AudioBuffer<float> buffer (2, 512);
@@ -57,8 +57,8 @@ namespace
             view->setSize (width, height);
 
             // The view asks for its own order from its width; the benchmark wants the one it set.
-            processor.mainAnalyzer.requestedOrder.store (order);
-            processor.rightAnalyzer.requestedOrder.store (order);
+            processor.mainAnalyzer.requestOrder (order);
+            processor.rightAnalyzer.requestOrder (order);
 
             for (int i = 0; i < 60; ++i)
                 view->advance();

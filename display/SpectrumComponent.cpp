@@ -64,8 +64,8 @@ void SpectrumComponent::updateFFTOrder()
         order = juce::jmin (order, (int) std::lround (std::log2 (width * rate / (logSpan * lo) * 0.25)));
 
     order = juce::jlimit (SpectrumAnalyzer::minOrder, SpectrumAnalyzer::maxOrder, order);
-    mainAnalyzer.requestedOrder.store (order);
-    rightAnalyzer.requestedOrder.store (order);
+    mainAnalyzer.requestOrder (order);
+    rightAnalyzer.requestOrder (order);
 }
 
 void SpectrumComponent::pauseRendering()   { stopTimer(); }

@@ -126,6 +126,12 @@ void SpectrumAnalyzer::takeReadSideBack() noexcept
     }
 }
 
+void SpectrumAnalyzer::requestOrder (int order)
+{
+    if (requestedOrder.exchange (order, std::memory_order_relaxed) != order)
+        notify();
+}
+
 SpectrumAnalyzer::Reader::Reader (SpectrumAnalyzer& a)  : analyzer (a)
 {
     if (analyzer.readers.fetch_add (1, std::memory_order_acq_rel) == 0)
@@ -155,10 +161,12 @@ void SpectrumAnalyzer::publish() noexcept
 
 void SpectrumAnalyzer::run()
 {
-    // Between windows the thread sleeps until about when the next one will be complete, so a
-    // stream costs a wake-up or two per hop rather than hundreds a second; never longer than
-    // this, so an order asked for is taken up promptly.
-    constexpr double longestWaitMs = 50.0;
+    // Between windows the thread sleeps until the next one will be complete, and a little more:
+    // the audio arrives a block at a time, and a thread woken just before the block that
+    // completes the window would only go back to sleep. So a stream costs one wake-up per hop.
+    // It never sleeps longer than the ring takes to fill halfway, so nothing is dropped while it
+    // does; an order asked for and a reader's arrival wake it at once.
+    constexpr double blockSlackMs = 12.0;
 
     // Every start begins at the default order; a restart after releaseResources must not go on
     // reporting the order the previous run ended with.
@@ -245,7 +253,8 @@ void SpectrumAnalyzer::run()
         if (missing > 0)
         {
             const auto rate = juce::jmax (8000.0, sampleRate.load (std::memory_order_relaxed));
-            wait (juce::jlimit (1.0, longestWaitMs, missing / rate * 1000.0));
+            const auto halfRingMs = fifoCapacity / 2 / rate * 1000.0;
+            wait (juce::jlimit (1.0, halfRingMs, missing / rate * 1000.0 + blockSlackMs));
         }
     }
 }

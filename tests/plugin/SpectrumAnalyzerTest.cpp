@@ -213,6 +213,21 @@ TEST (SpectrumAnalyzer, ARestartReportsTheOrderItRuns)
     EXPECT_EQ (running.analyzer.fftSize.load(), SpectrumAnalyzer::zeroPaddingFactor << SpectrumAnalyzer::defaultOrder);
 }
 
+TEST (SpectrumAnalyzer, AnOrderAskedForIsTakenUpWithoutWaitingForTheNextWindow)
+{
+    // At 8 kHz, with no samples coming, the thread sleeps until its next window is due (a second
+    // at order 13) or for as long as the ring takes to fill halfway (4 s, at order 16).
+    RunningAnalyzer running (8000.0);
+
+    running.analyzer.requestOrder (16);
+    ASSERT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == 16; }, 600));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    running.analyzer.requestOrder (12);
+    EXPECT_TRUE (waitUntil ([&] { return running.analyzer.currentOrder.load() == 12; }, 2000));
+    EXPECT_EQ (running.analyzer.fftSize.load(), SpectrumAnalyzer::zeroPaddingFactor << 12);
+}
+
 TEST (SpectrumAnalyzer, SleepsWithoutAReaderAndStartsFromTheNewestWindowWhenOneComes)
 {
     constexpr double rate = 48000.0;
