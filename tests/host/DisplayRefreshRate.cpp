@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -34,7 +33,8 @@ double makeScreenReportRefreshRate (int hz)
     const auto screen = DefaultScreen (display.get());
     const auto width = (unsigned) DisplayWidth (display.get(), screen), height = (unsigned) DisplayHeight (display.get(), screen);
 
-    const auto resourcesOf = [&] { return std::unique_ptr<XRRScreenResources, void (*) (XRRScreenResources*)> (XRRGetScreenResources (display.get(), root), XRRFreeScreenResources); };
+    using Resources = std::unique_ptr<XRRScreenResources, void (*) (XRRScreenResources*)>;
+    const auto resourcesOf = [&] { return Resources (XRRGetScreenResources (display.get(), root), XRRFreeScreenResources); };
     auto resources = resourcesOf();
 
     if (resources == nullptr || resources->noutput < 1 || resources->ncrtc < 1)
