@@ -6,7 +6,9 @@
 # Usage: scripts/cost.sh [build folder]
 #   QUILLVIEW_COST_SECONDS     seconds measured per row (10)
 #   QUILLVIEW_COST_SETTLE_S    seconds a still scene is left to come to rest first (30)
-#   QUILLVIEW_COST_ONLY        measures the nth scene alone (from 1), for a profiler
+#   QUILLVIEW_COST_ONLY        measures the nth scene alone (from 1), for a profiler; "closed"
+#                              measures the closed window against the host alone, in turn,
+#                              QUILLVIEW_COST_PAIRS times (6), for a finer figure than one pair
 #   QUILLVIEW_COST_REFRESH_HZ  the refresh rate the screen reports, as a monitor does (60): JUCE
 #                              repaints its windows at that pace. 0 leaves Xvfb reporting none,
 #                              and JUCE then repaints at 100 Hz

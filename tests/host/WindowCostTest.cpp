@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -182,6 +183,38 @@ namespace
         void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::black); }
     };
 
+    /** The closed window's share of the plug-in from pairs of rows, the closed window's and the
+        host's alone, taken in turn (and in the other order every other pair, so a drift of the
+        machine weighs on both alike): a share below what one pair of rows resolves. */
+    void measureClosedInTurn (RealTimeFeeder& feeder, double seconds, int pairs)
+    {
+        double sum = 0.0, lowest = 0.0, highest = 0.0;
+
+        for (int i = 0; i < pairs; ++i)
+        {
+            Share closed, alone;
+
+            for (const auto pluginOut : i % 2 == 0 ? std::array { false, true } : std::array { true, false })
+            {
+                feeder.leavePluginOut = pluginOut;
+                runMessageLoop (1.0);
+                (pluginOut ? alone : closed) = measureFor (seconds);
+            }
+
+            printRow ("window closed, noise playing", "-", closed);
+            printRow ("host alone (instance loaded, not called)", "-", alone);
+
+            const auto difference = closed.process - alone.process;
+            sum += difference;
+            lowest = i == 0 ? difference : juce::jmin (lowest, difference);
+            highest = i == 0 ? difference : juce::jmax (highest, difference);
+        }
+
+        feeder.leavePluginOut = false;
+        std::printf ("%-58s %11s %8.2f %%   over %d pairs, from %.2f %% to %.2f %%\n", "window closed, the plug-in's share", "-",
+                     sum / juce::jmax (1, pairs), pairs, lowest, highest);
+    }
+
     std::string sceneState (const char* name, bool monitoring)
     {
         auto text = juce::File (QUILLVIEW_FIXTURES_DIR "/scenes").getChildFile (juce::String (name) + ".xml").loadFileAsString();
@@ -247,9 +280,26 @@ TEST (HostedVst3, WhatTheWindowCosts)
     instance->prepareToPlay (48000.0, 512);
     RealTimeFeeder feeder (*instance);
 
-    // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it.
-    const auto only = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0").getIntValue();
+    // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it; "closed" measures
+    // the closed window alone, in QUILLVIEW_COST_PAIRS pairs of rows (6) after a window was open.
+    const auto onlyText = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0");
+    const auto only = onlyText.getIntValue();
     std::printf ("\n%-58s %11s %10s %16s   %s\n", "scene", "size", "process", "message thread", "other threads");
+
+    if (onlyText == "closed")
+    {
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            runMessageLoop (2.0);
+        }
+
+        runMessageLoop (2.0);
+        measureClosedInTurn (feeder, seconds, (int) numberFromEnvironment ("QUILLVIEW_COST_PAIRS", 6.0));
+        return instance->releaseResources();
+    }
 
     for (const auto& scene : scenes)
     {
