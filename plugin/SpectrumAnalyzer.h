@@ -13,9 +13,9 @@
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
 
     The audio thread pushes samples into a lock-free ring, never signalling (that would take a
-    lock); the "FFT Thread" looks at the ring when a window should be complete, once a hop. It windows
-    2^order samples with a normalised Hann window (50 % overlap), zero-pads them to four times
-    their length, transforms them and publishes the dB spectrum (floor -100 dB).
+    lock); the "FFT Thread" looks at the ring when a window should be complete, once a hop. It
+    windows 2^order samples with a normalised Hann window (50 % overlap), zero-pads them to four
+    times their length, transforms them and publishes the dB spectrum (floor -100 dB).
 
     Publication is a triple buffer: the analysis thread fills a slot of its own, then swaps it
     into the shared middle position with release order; the reader swaps the middle slot out
@@ -89,6 +89,7 @@ public:
     /** Message thread: asks for an order and wakes the analysis thread to take it up now, rather
         than when its next window is due (most of a second away at order 16). */
     void requestOrder (int order);
+
     /** The order in use, and its FFT length (4 x 2^order); written by the analysis thread. */
     std::atomic<int> currentOrder { defaultOrder };
     std::atomic<int> fftSize { zeroPaddingFactor << defaultOrder };
