@@ -5,6 +5,8 @@
 # run scripts/build.sh (or the tests) first.
 # Usage: scripts/cost.sh [build folder]
 #   QUILLVIEW_COST_SECONDS     seconds measured per row (10)
+#   QUILLVIEW_COST_RUNS        times each row is measured (3): each is printed, then the median
+#                              and the range; one row drifts by a fifth between runs here
 #   QUILLVIEW_COST_SETTLE_S    seconds a still scene is left to come to rest first (30)
 #   QUILLVIEW_COST_ONLY        measures the nth scene alone (from 1), for a profiler; "closed"
 #                              measures the closed window against the host alone, in turn,

@@ -1,8 +1,8 @@
 // What the window costs a user, measured from outside as a DAW would see it: the built VST3 is
 // hosted with its real editor in a window, pink noise is pushed in real time (48 kHz, blocks of
 // 512) from a thread of the host's, and the process's CPU time over wall time is printed per
-// scene and size, with the window closed last. The screen reports a refresh rate, as a user's
-// monitor does. A measurement run on demand (scripts/cost.sh), never an assertion: it is skipped
+// scene and size, with the window closed last: each row measured a few times over, with the
+// median. The screen reports a refresh rate, as a user's monitor does. A measurement run on demand (scripts/cost.sh), never an assertion: it is skipped
 // unless QUILLVIEW_MEASURE_COST is set.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,10 +11,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/host/DisplayRefreshRate.h"
 #include "tests/host/HostedBundles.h"
@@ -174,6 +177,47 @@ namespace
         std::fflush (stdout);
     }
 
+    /** Measures a row `runs` times over, printing each, then the median with the range. On a
+        shared machine one row drifts by a fifth or more between runs of the same code, more
+        than the distance to a goal; the median of a few is what a goal is read against. */
+    Share measureRow (const char* what, const juce::String& size, double seconds, int runs)
+    {
+        if (runs <= 1)
+        {
+            const auto share = measureFor (seconds);
+            printRow (what, size, share);
+            return share;
+        }
+
+        std::vector<Share> shares;
+
+        for (int i = 0; i < runs; ++i)
+        {
+            shares.push_back (measureFor (seconds));
+            printRow (("  run " + std::to_string (i + 1)).c_str(), size, shares.back());
+        }
+
+        const auto medianOf = [&shares] (double Share::* field)
+        {
+            std::vector<double> values;
+
+            for (const auto& s : shares)
+                values.push_back (s.*field);
+
+            std::sort (values.begin(), values.end());
+            const auto half = values.size() / 2;
+            return values.size() % 2 != 0 ? values[half] : 0.5 * (values[half - 1] + values[half]);
+        };
+
+        const auto [lowest, highest] = std::minmax_element (shares.begin(), shares.end(),
+                                                            [] (const Share& a, const Share& b) { return a.process < b.process; });
+        Share median { medianOf (&Share::process), medianOf (&Share::messageThread), {} };
+        median.threads << "median of " << runs << ", process from " << juce::String (lowest->process, 2)
+                       << " % to " << juce::String (highest->process, 2) << " %";
+        printRow (what, size, median);
+        return median;
+    }
+
     /** A window of JUCE's own holding nothing but an opaque fill: what any JUCE window costs this
         host and this X server (the peer's timers and its wake-ups), the floor under the rows. */
     class EmptyWindow : public juce::Component
@@ -258,6 +302,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
                      refreshHz > 0 && reportedHz <= 0.0 ? " (the X server took no mode)" : "");
 
     const auto seconds = numberFromEnvironment ("QUILLVIEW_COST_SECONDS", 10.0);
+    const auto runs = juce::jmax (1, (int) numberFromEnvironment ("QUILLVIEW_COST_RUNS", 3.0));
     // A still picture is measured once whatever was moving has come to rest: the DR envelopes
     // of the last sound take the longest (the 3 s window's decay).
     const auto settleStill = numberFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
@@ -280,7 +325,8 @@ TEST (HostedVst3, WhatTheWindowCosts)
     instance->prepareToPlay (48000.0, 512);
     RealTimeFeeder feeder (*instance);
 
-    // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it; "closed" measures
+    // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it (with
+    // QUILLVIEW_COST_RUNS=1 for one long row); "closed" measures
     // the closed window alone, in QUILLVIEW_COST_PAIRS pairs of rows (6) after a window was open.
     const auto onlyText = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0");
     const auto only = onlyText.getIntValue();
@@ -328,8 +374,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
 
         runMessageLoop (scene.still ? settleStill : 2.0);
 
-        const auto share = measureFor (seconds);
-        printRow (scene.what, juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()), share);
+        measureRow (scene.what, juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()), seconds, runs);
 
         editor.reset();
         runMessageLoop (0.2);
@@ -346,20 +391,18 @@ TEST (HostedVst3, WhatTheWindowCosts)
         empty.setVisible (true);
         empty.setSize (1800, 1068);
         runMessageLoop (2.0);
-        printRow ("floor: an empty JUCE window instead of the plug-in's", "1800 x 1068", measureFor (seconds));
+        measureRow ("floor: an empty JUCE window instead of the plug-in's", "1800 x 1068", seconds, runs);
     }
 
     feeder.silent = false;
     runMessageLoop (2.0);
-    const auto closed = measureFor (seconds);
-    printRow ("window closed, noise playing", "-", closed);
+    const auto closed = measureRow ("window closed, noise playing", "-", seconds, runs);
 
     // The same host with the plug-in left out of its audio thread: what the harness itself costs,
     // to be taken off the row above.
     feeder.leavePluginOut = true;
     runMessageLoop (1.0);
-    const auto hostAlone = measureFor (seconds);
-    printRow ("host alone (instance loaded, not called)", "-", hostAlone);
+    const auto hostAlone = measureRow ("host alone (instance loaded, not called)", "-", seconds, runs);
     std::printf ("%-58s %11s %8.2f %%\n", "window closed, the plug-in's share", "-", closed.process - hostAlone.process);
     feeder.leavePluginOut = false;
 
