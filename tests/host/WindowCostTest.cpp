@@ -2,8 +2,9 @@
 // hosted with its real editor in a window, pink noise is pushed in real time (48 kHz, blocks of
 // 512) from a thread of the host's, and the process's CPU time over wall time is printed per
 // scene and size, with the window closed last: each row measured a few times over, with the
-// median. The screen reports a refresh rate, as a user's monitor does. A measurement run on demand (scripts/cost.sh), never an assertion: it is skipped
-// unless QUILLVIEW_MEASURE_COST is set.
+// median. The screen reports a refresh rate, as a user's monitor does. A measurement run on
+// demand (scripts/cost.sh), never an assertion: it is skipped unless QUILLVIEW_MEASURE_COST is
+// set.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -326,8 +327,8 @@ TEST (HostedVst3, WhatTheWindowCosts)
     RealTimeFeeder feeder (*instance);
 
     // QUILLVIEW_COST_ONLY=n measures the nth scene alone (from 1), to profile it (with
-    // QUILLVIEW_COST_RUNS=1 for one long row); "closed" measures
-    // the closed window alone, in QUILLVIEW_COST_PAIRS pairs of rows (6) after a window was open.
+    // QUILLVIEW_COST_RUNS=1 for one long row); "closed" measures the closed window alone, in
+    // QUILLVIEW_COST_PAIRS pairs of rows (6) after a window was open.
     const auto onlyText = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0");
     const auto only = onlyText.getIntValue();
     std::printf ("\n%-58s %11s %10s %16s   %s\n", "scene", "size", "process", "message thread", "other threads");
