@@ -253,6 +253,9 @@ SnapshotExchange::Outcome SnapshotExchange::loadReference (AnnotationModel& mode
         message << "; " << juce::String (read.skippedLines) << (read.skippedLines == 1 ? " line" : " lines")
                 << " skipped (frequency not above 0 Hz or beyond 100 kHz, or a number not finite)";
 
+    if (! read.notRestored.empty())
+        message << "; not restored exactly: " << juce::String::fromUTF8 (read.notRestored.data(), (int) read.notRestored.size());
+
     return { snapshot, message + "." };
 }
 

@@ -16,14 +16,23 @@
 
     Plain standard C++ with no JUCE: the fuzzer runs it on its own.
 
+    The text may be UTF-8 (with or without a byte-order mark) or UTF-16 of either byte order
+    with its byte-order mark; lines may end in LF, CRLF or a lone CR. Fields may be quoted as
+    CSV quotes them (RFC 4180), in every form: a quoted number may carry thousands separators
+    ("1,000.5"), and a line whose first cell is a quoted comment is a comment, as a spreadsheet
+    writes this plug-in's own comment lines when it saves the file again.
+
     What a line of the plain form may be:
     - blank, or a comment starting with '#', '*' or ';': skipped;
-    - the first line that is not a comment and does not start with two numbers: a header, skipped;
+    - the first line that is not a comment and does not start with two numbers: a header, skipped,
+      unless it names a frequency column and a level column, which are then read (a data-frame
+      library writes its row index first);
     - a frequency and a level (any further columns ignored): a point. Points whose frequency is
       not above 0 Hz or is beyond 100 kHz, or whose frequency or level is not a finite number,
       are skipped and counted; levels are held to +-1000 dB, as the session state holds them;
     - anything else after the header (text, a single number) refuses the file with its line.
-    Points are sorted by frequency and points at the same frequency merged into their mean. */
+    Points are sorted by frequency and points at the same frequency merged into their mean. A
+    file of one row of frequencies and one of levels is refused as transposed. */
 class SpectrumFileReader
 {
 public:
@@ -68,19 +77,25 @@ public:
         /** Lines skipped because their numbers could not be used. */
         int skippedLines = 0;
 
+        /** For an own file read but not restored as it was written: what was not, in words for
+            the window ("its bins no longer form ..."); empty otherwise. */
+        std::string notRestored;
+
         bool ok() const noexcept   { return error.empty(); }
     };
 
     /** Reads a file, refusing it (without reading it whole) when it is empty, larger than
-        maxBytes, longer than maxLines or not text. */
+        maxBytes, longer than maxLines or not text, and saying so when the path is a folder or
+        not a regular file (a device or a pipe, which is never opened). */
     static Result readFile (const std::string& path);
 
     /** Reads text already in memory (at most maxBytes of it are looked at). */
     static Result readText (std::string_view text);
 
-    /** Fields of one line, trimmed: split at semicolons or tabs when it has any (a comma in a
-        field is then a decimal comma), else at commas when the first two fields are numbers
-        (or `commasOnly`), else at white space (where a comma in a number is a decimal comma). */
+    /** Fields of one line, trimmed and still quoted as they were: split at semicolons or tabs
+        when it has any outside quotes (a comma in a field is then a decimal comma), else at
+        commas when the first two fields are numbers (or `commasOnly`), else at white space
+        (where a comma in a number is a decimal comma). Returns the number of fields. */
     static constexpr int maxFields = 8;   // columns beyond these are not looked at
     using Fields = std::array<std::string_view, maxFields>;
     static int splitFields (std::string_view line, Fields& fields, bool commasOnly = false);
@@ -88,6 +103,10 @@ public:
     /** A number in either decimal separator, with an optional sign; false when it is not one.
         Values beyond a double's range read as infinity. */
     static bool parseNumber (std::string_view field, double& value);
+
+    /** A field as a number: parseNumber, or inside CSV quotes, where thousands separators
+        grouping whole threes are allowed too ("1,000.5", "1.000,5", "12,345,678"). */
+    static bool parseField (std::string_view field, double& value);
 
     /** The text of one quoted CSV field (RFC 4180): "a ""b""" gives a "b". */
     static std::string unquote (std::string_view field);

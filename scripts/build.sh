@@ -9,4 +9,4 @@ export CCACHE_NOHASHDIR=true
 
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j2 "$@"
+cmake --build build -j"$(nproc)" "$@"

@@ -12,7 +12,7 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DQUILLVIEW_FUZZ=ON -DQUILLVIEW_BUILD_TESTS=OFF -DQUILLVIEW_BUILD_BENCHMARKS=OFF
-cmake --build build-fuzz -j2 --target QuillviewStateFuzzer QuillviewSpectrumFileFuzzer
+cmake --build build-fuzz -j"$(nproc)" --target QuillviewStateFuzzer QuillviewSpectrumFileFuzzer
 
 # Configure again so CTest sees the fuzzer that now exists.
 cmake -S . -B build
