@@ -25,12 +25,41 @@ NotePopover::~NotePopover()
     model.removeListener (this);
 }
 
+namespace
+{
+    /** The note's text field, telling how it lost the keyboard focus. */
+    class NoteField  : public juce::TextEditor
+    {
+    public:
+        std::function<void (FocusChangeType)> onFocusLostBy;
+
+        // Tabbed back into, the note goes on where it ends.
+        void focusGained (FocusChangeType cause) override
+        {
+            juce::TextEditor::focusGained (cause);
+
+            if (cause == focusChangedByTabKey)
+                moveCaretToEnd();
+        }
+
+        void focusLost (FocusChangeType cause) override
+        {
+            juce::TextEditor::focusLost (cause);
+
+            if (onFocusLostBy)
+                onFocusLostBy (cause);
+        }
+    };
+}
+
 juce::TextEditor& NotePopover::getTextEditor()
 {
     if (editor != nullptr)
         return *editor;
 
-    editor = std::make_unique<juce::TextEditor>();
+    auto noteField = std::make_unique<NoteField>();
+    auto* fieldLosingFocus = noteField.get();
+    editor = std::move (noteField);
     auto& field = *editor;
     field.setMultiLine (true, true);
     field.setReturnKeyStartsNewLine (true);
@@ -47,21 +76,19 @@ juce::TextEditor& NotePopover::getTextEditor()
             *note = editor->getText();
     };
 
-    field.onEscapeKey = [this] { dismiss(); };
-
-    field.onFocusLost = [this]
+    field.onEscapeKey = [this]
     {
-        // Checked once the click that moved the focus has been handled; the popover may be
-        // gone by then.
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<NotePopover> (this)]
-        {
-            auto* popover = safeThis.getComponent();
+        hide();
 
-            if (popover == nullptr || ! popover->isVisible() || popover->hasKeyboardFocus (true))
-                return;
+        if (onEscaped)
+            onEscaped();
+    };
 
-            popover->dismiss();
-        });
+    // The keyboard walking on leaves the note open; a click that takes the focus closes it.
+    fieldLosingFocus->onFocusLostBy = [this] (FocusChangeType cause)
+    {
+        if (cause != focusChangedByTabKey)
+            dismissUnlessFocusedSoon();
     };
 
     addAndMakeVisible (field);
@@ -119,6 +146,10 @@ void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& 
     auto& field = getTextEditor();
     field.setText (note, juce::dontSendNotification);
     positionPopover (anchor, area);
+
+    if (onOpening && ! isVisible())
+        onOpening();
+
     setVisible (true);
     field.grabKeyboardFocus();
 }
@@ -190,6 +221,21 @@ void NotePopover::hide()
     targetKind = Kind::none;
     targetId = juce::Uuid::null();
     letTheTextFieldGoSoon();
+}
+
+void NotePopover::dismissUnlessFocusedSoon()
+{
+    // Checked once the click that moved the focus has been handled; the popover may be gone
+    // by then.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<NotePopover> (this)]
+    {
+        auto* popover = safeThis.getComponent();
+
+        if (popover == nullptr || ! popover->isVisible() || popover->hasKeyboardFocus (true))
+            return;
+
+        popover->dismiss();
+    });
 }
 
 void NotePopover::dismiss()

@@ -6,8 +6,8 @@
 
 /** The small floating editor of an annotation's note: a dark panel with a close button and a
     multi-line text field, shown beside the annotation. The note is written into the record as
-    the user types; the popover closes on its close button, on Escape, or when the keyboard
-    focus leaves it.
+    the user types; the popover closes on its close button, on Escape, or on a click elsewhere.
+    Tab and Shift+Tab walk out of it and back with the note left open.
 
     It refers to the record it edits by kind and id and looks it up on every keystroke, and it
     hides itself as soon as that record leaves the document (undo, a delete from anywhere, a
@@ -19,8 +19,15 @@ public:
     explicit NotePopover (AnnotationModel&);
     ~NotePopover() override;
 
-    /** Called when the user closed the popover (close button, Escape, focus loss). */
+    /** Called when the user closed the popover by its close button, or by a click elsewhere. */
     std::function<void()> onDismissed;
+
+    /** Called as a note opens, before its field takes the keyboard focus. */
+    std::function<void()> onOpening;
+
+    /** Called when Escape closed the popover: the keyboard goes back to where the note was
+        opened from, and the selection stays. */
+    std::function<void()> onEscaped;
 
     void showForMeasurement (FrequencyMeasurement*, juce::Point<int> anchor, juce::Rectangle<int> area);
     void showForBand (AnnotationBand*, juce::Point<int> anchor, juce::Rectangle<int> area);
@@ -30,6 +37,11 @@ public:
     void positionPopover (juce::Point<int> anchor, juce::Rectangle<int> area);
     void hide();
     void dismiss();
+
+    /** Dismisses the popover once the event in hand has been handled, unless the keyboard focus
+        is in it by then: a click elsewhere closes the note. Tab and Shift+Tab walk out of it and
+        back with the note left open. */
+    void dismissUnlessFocusedSoon();
 
     bool isShowingForMeasurement (const juce::Uuid&) const;
     bool isShowingForBand (const juce::Uuid&) const;

@@ -139,10 +139,16 @@ void CogSelect::turnTo (int newIndex)
     if (onEngage)
         onEngage();
 
-    stepping = true;
-    updateGesture();
-    applyIndex (newIndex);
-    stepping = false;
+    // At an end already, the wheel shows where it stands and the host hears nothing: a gesture
+    // that changes no value is noise in its automation.
+    if (const auto target = juce::jlimit (0, numOptions - 1, newIndex); target != index)
+    {
+        stepping = true;
+        updateGesture();
+        applyIndex (target);
+        stepping = false;
+    }
+
     startTimer (externalTouchMs);
     refreshFade();
 }

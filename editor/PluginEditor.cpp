@@ -36,6 +36,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     setSize (defaultWidth, defaultHeight);
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     setTitle ("Quillview");
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -113,6 +114,8 @@ QuillviewEditor::~QuillviewEditor()
 
     frequencyRuler.removeMouseListener (this);
     dbRuler.removeMouseListener (this);
+    removeMouseListener (&clickAwayFromNote);
+    listenToTheWindowsKeys (nullptr);
 
     // A cog still held when the window closes ends its host gesture here.
     for (const auto choice : { QuillviewProcessor::Choice::bandResolution, QuillviewProcessor::Choice::drWindow,
@@ -541,6 +544,26 @@ void QuillviewEditor::mouseDown (const juce::MouseEvent&)
     annotationLayer.clearSelection();
 }
 
+void QuillviewEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    listenToTheWindowsKeys (window != this ? window : nullptr);
+}
+
+void QuillviewEditor::listenToTheWindowsKeys (juce::Component* window)
+{
+    if (windowKeysFrom.getComponent() == window)
+        return;
+
+    if (auto* previous = windowKeysFrom.getComponent())
+        previous->removeKeyListener (&windowKeys);
+
+    windowKeysFrom = window;
+
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
+}
+
 void QuillviewEditor::analyzerOptionsChanged (bool bandResolutionChanged, bool drWindowChanged, bool tiltChanged)
 {
     const auto window = juce::jlimit (0, (int) AnalyzerOptions::drWindows.size() - 1, processor.getDrWindowIndex());
@@ -781,6 +804,34 @@ void QuillviewEditor::wireAnnotationEditing()
     annotationLayer.getBandCount = [this] { return processor.displayMode.bandCount; };
 
     notePopover.onDismissed = [this] { annotationLayer.clearSelection(); };
+    notePopover.onOpening = [this]
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const auto* list = activeSidebar != nullptr ? static_cast<SidebarFrame*> (activeSidebar)->getList() : nullptr;
+        noteReturnsTo = focused != nullptr && focused == list ? focused : static_cast<juce::Component*> (&annotationLayer);
+    };
+    notePopover.onEscaped = [this]
+    {
+        auto* back = noteReturnsTo.getComponent();
+        (back != nullptr && back->isShowing() ? back : static_cast<juce::Component*> (&annotationLayer))->grabKeyboardFocus();
+    };
+
+    clickAwayFromNote.onMouseDown = [this] (const juce::MouseEvent& e)
+    {
+        if (notePopover.isVisible() && ! notePopover.hasKeyboardFocus (true)
+            && e.eventComponent != &notePopover && ! notePopover.isParentOf (e.eventComponent))
+            notePopover.dismissUnlessFocusedSoon();
+    };
+    addMouseListener (&clickAwayFromNote, true);
+
+    windowKeys.onKey = [this] (const juce::KeyPress& key)
+    {
+        // Keys from inside this window have been offered to it already on their way up.
+        if (const auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused == this || isParentOf (focused))
+            return false;
+
+        return keyPressed (key);
+    };
 
     toolbars.onToolChanged = [this] (ToolMode mode) { annotationLayer.setToolMode (mode); };
 
@@ -848,6 +899,7 @@ void QuillviewEditor::wireSidebars()
     const auto openNote = [this] (auto* record, auto show)
     {
         (notePopover.*show) (record, annotationLayer.getBounds().getCentre(), annotationLayer.getBounds());
+        noteReturnsTo = layersPanel.getList();
         syncToolbarToSelection();
     };
 
@@ -904,6 +956,8 @@ void QuillviewEditor::wireSidebars()
 
                 if (annotationLayer.onEditSnapshotNote)
                     annotationLayer.onEditSnapshotNote (snapshot, spectrumArea.getCentre());
+
+                noteReturnsTo = snapshotsPanel.getList();
 
                 return;
             }

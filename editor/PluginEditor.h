@@ -46,6 +46,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
 
     /** The keys the window takes wherever the focus is, when the focused control does not use
         them: Escape, Delete, Backspace and N. Everything else goes back to the host. */
@@ -183,6 +184,31 @@ private:
     float slideBackdropScale = 1.0f;   // in the display's physical pixels
     juce::VBlankAnimatorUpdater animatorUpdater { this };
     std::optional<juce::Animator> sidebarAnimator;
+
+    // Where Escape in a note gives the keyboard back: the sidebar's list it was opened from,
+    // else the display (with the selection the note belongs to).
+    juce::Component::SafePointer<juce::Component> noteReturnsTo;
+
+    /** A click anywhere in the window while a note is open but the keyboard has walked out of
+        it closes the note, as a click does while the note has the focus. */
+    struct ClickAwayFromNote  : juce::MouseListener
+    {
+        std::function<void (const juce::MouseEvent&)> onMouseDown;
+        void mouseDown (const juce::MouseEvent& e) override   { if (onMouseDown) onMouseDown (e); }
+    };
+    ClickAwayFromNote clickAwayFromNote;
+
+    /** The keys a host's window receives while nothing in this one has the focus: JUCE gives
+        them to the window's top component, the host's wrapper around this editor, which hands
+        them on here. So Tab finds the first control as soon as the host focuses the window. */
+    struct WindowKeys  : juce::KeyListener
+    {
+        std::function<bool (const juce::KeyPress&)> onKey;
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override   { return onKey != nullptr && onKey (key); }
+    };
+    WindowKeys windowKeys;
+    juce::Component::SafePointer<juce::Component> windowKeysFrom;
+    void listenToTheWindowsKeys (juce::Component* window);
 
     ToolHelpTip helpTip;
     NoticeBanner notice;

@@ -92,12 +92,16 @@ TEST (AnnotationEditingInTheEditor, MeasureDrawNoteAndUndoEndToEnd)
     pumpMessages (20);
     EXPECT_EQ (model.strokes[0]->note, "Vox");
 
-    // Escape closes it and clears the selection; Cmd+Z on the display takes the stroke away.
+    // Escape closes it and gives the keyboard back to the display, the stroke still selected;
+    // Escape again clears the selection. Cmd+Z on the display takes the stroke away.
     EXPECT_EQ (textFieldsIn (*rig.editor), 1);
     rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages (20);
     EXPECT_FALSE (popover.isVisible());
     EXPECT_EQ (textFieldsIn (*rig.editor), 0) << "the note's field goes with it";
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &rig.editor->getAnnotationLayer());
+    EXPECT_EQ (rig.editor->getAnnotationLayer().getSelectedStrokeId(), strokeId);
+    rig.key (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (rig.editor->getAnnotationLayer().getSelectedStrokeId().isNull());
 
     robot.click (rig.inDisplay (0.95f, 0.95f));

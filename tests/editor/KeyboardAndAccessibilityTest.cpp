@@ -140,24 +140,27 @@ TEST (Keyboard, ButtonsPressAndCogsTurnOneStepAndOneGestureAKey)
     EXPECT_EQ (rig.processor.displayMode.fftVisible, fftBefore);
 
     // A cog: Up turns as a drag upwards does, Down the other way, Home and End to the ends;
-    // each key one gesture around one value, the wheel shown while it turns.
+    // each key that changes the option one gesture around one value, the wheel shown while it
+    // turns. A key at an end changes nothing and sends the host nothing, the wheel showing.
     auto* bands = toolbars.findButton ("Bands");
     auto* cog = toolbars.findCog ("Bands");
     bands->grabKeyboardFocus();
     const auto start = rig.processor.getBandResolutionIndex();
 
     struct Step { const juce::KeyPress* key; int expected; };
-    const Step steps[] { { &down, start + 1 }, { &up, start }, { &end, 4 }, { &home, 0 }, { &up, 0 } };
+    const Step steps[] { { &down, start + 1 }, { &up, start }, { &end, 4 }, { &end, 4 }, { &down, 4 },
+                         { &home, 0 }, { &home, 0 }, { &up, 0 } };
 
     for (const auto& step : steps)
     {
-        const auto begins = host.begins;
+        const auto begins = host.begins, values = host.values;
         const auto moved = rig.processor.getBandResolutionIndex() != step.expected;
         EXPECT_TRUE (press (rig, *step.key));
         EXPECT_EQ (rig.processor.getBandResolutionIndex(), step.expected);
-        EXPECT_EQ (host.begins - begins, 1);
+        EXPECT_EQ (host.begins - begins, moved ? 1 : 0);
+        EXPECT_EQ (host.values - values, moved ? 1 : 0);
         EXPECT_EQ (host.begins, host.ends) << "each key closes its gesture";
-        EXPECT_TRUE (cog->isHeld() || ! moved) << "the wheel shows while it turns";
+        EXPECT_TRUE (cog->isHeld()) << "the wheel shows";
     }
 
     // A plain button does not take the arrows: they go on to the host.
@@ -429,4 +432,120 @@ TEST (Keyboard, PicturesOfTheFocusRing)
     editor.getAnnotationLayer().giveAwayKeyboardFocus();
     rig.robot->click (rig.robot->centreOf (*editor.getToolbars().findButton ("FFT")));
     EXPECT_EQ (focused(), nullptr);
+}
+
+TEST (Keyboard, AHostsWindowLetsTheKeyboardInWithoutAClickOnTheDisplay)
+{
+    // As JUCE's VST3 and LV2 wrappers hold it: keys with nothing focused go to the wrapper.
+    EditorRig rig (EditorRig::Window::inAHostsWrapper);
+    auto& editor = *rig.editor;
+    auto& robot = *rig.robot;
+    const auto order = editor.keyboardFocusOrder();
+    rig.play (5);
+
+    // The host focuses the window: no control lights; the first Tab lands on the first control.
+    robot.getPeer()->handleFocusGain();
+    EXPECT_TRUE (focused() == nullptr || focused() == rig.wrapper.get());
+    EXPECT_TRUE (press (rig, tab));
+    EXPECT_EQ (focused(), order.front());
+    EXPECT_TRUE (press (rig, shiftTab));
+    EXPECT_EQ (focused(), order.back()) << "Shift+Tab walks back from the first control";
+
+    // Clicks that do nothing else (empty toolbar space, a ruler, a toolbar button): Tab finds a
+    // control after each; Shift+Tab from nothing starts at the last.
+    const auto emptyToolbarSpace = juce::Point<float> (12.0f, (float) editor.getHeight() - 6.0f);
+    const juce::Point<float> clicks[] { emptyToolbarSpace, robot.centreOf (editor.getDbRuler()),
+                                        robot.centreOf (*editor.getToolbars().findButton ("Measure")) };
+
+    for (const auto& at : clicks)
+    {
+        if (auto* f = focused())
+            f->giveAwayKeyboardFocus();
+
+        robot.click (at);
+        pumpMessages (5);
+        EXPECT_TRUE (press (rig, tab)) << at.toString();
+        ASSERT_NE (focused(), nullptr) << at.toString();
+        EXPECT_TRUE (editor.isParentOf (focused())) << at.toString();
+    }
+
+    focused()->giveAwayKeyboardFocus();
+    EXPECT_TRUE (press (rig, shiftTab));
+    EXPECT_EQ (focused(), order.back());
+
+    // With nothing focused the keys the window does not use still go on to the host.
+    focused()->giveAwayKeyboardFocus();
+    EXPECT_FALSE (press (rig, space));
+    EXPECT_FALSE (press (rig, escape));
+}
+
+TEST (Keyboard, EscapeInANoteGivesTheKeyboardBackToWhereTheNoteWasOpened)
+{
+    EditorRig rig (EditorRig::Window::inAHostsWrapper);
+    auto& editor = *rig.editor;
+    auto& layer = editor.getAnnotationLayer();
+    auto& model = rig.processor.annotations;
+    auto& popover = editor.getNotePopover();
+    rig.play (10);
+    rig.robot->getPeer()->handleFocusGain();
+
+    // From the display: a meter placed by Return, its note opened by N, typed into, Escape.
+    ASSERT_TRUE (tabTo (rig, layer));
+    press (rig, enter);
+    ASSERT_EQ (model.measurements.size(), 1);
+    press (rig, keyN);
+    ASSERT_TRUE (popover.isVisible());
+    typeText (rig, "Kick");
+    press (rig, escape);
+    EXPECT_FALSE (popover.isVisible());
+    EXPECT_EQ (model.measurements[0]->note, "Kick");
+    EXPECT_EQ (focused(), &layer) << "back on the display";
+    EXPECT_EQ (layer.getSelectedMeasurementId(), model.measurements[0]->id) << "with its selection";
+
+    // Tab and Shift+Tab walk on from there; Ctrl+Z and Delete act on the display's selection.
+    const auto afterLayer = editor.keyboardFocusOrder()[editor.getToolbars().keyboardOrder (true).size() + 1];
+    press (rig, tab);
+    EXPECT_EQ (focused(), afterLayer);
+    press (rig, shiftTab);
+    EXPECT_EQ (focused(), &layer);
+    const auto steps = model.undoStates.size();
+    press (rig, juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (model.measurements.isEmpty());
+    EXPECT_EQ (model.undoStates.size(), steps + 1);
+    press (rig, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z'));
+    ASSERT_EQ (model.measurements.size(), 1) << "undone from the display";
+
+    // Tab walks out of an open note and Shift+Tab back into it: the note stays open, the
+    // selection with it. A click elsewhere then closes it, as it does while the note is focused.
+    layer.selectMeasurement (model.measurements[0]->id);
+    press (rig, keyN);
+    ASSERT_TRUE (popover.isVisible());
+    auto& field = popover.getTextEditor();
+    ASSERT_EQ (focused(), &field);
+    press (rig, tab);
+    pumpMessages (5);
+    EXPECT_TRUE (popover.isVisible()) << "the note stays open while the focus walks";
+    EXPECT_NE (focused(), &field);
+    press (rig, shiftTab);
+    pumpMessages (5);
+    EXPECT_EQ (focused(), &field);
+    typeText (rig, " drum");
+    EXPECT_EQ (model.measurements[0]->note, "Kick drum");
+    press (rig, tab);
+    rig.robot->click (rig.robot->centreOf (editor.getFrequencyRuler()));
+    pumpMessages (5);
+    EXPECT_FALSE (popover.isVisible()) << "a click elsewhere closes it";
+
+    // From a sidebar row: Return opens the note, Escape gives the keyboard back to the list.
+    rig.clickButton ("Layers");
+    pumpMessages (450);
+    auto* list = editor.getLayersPanel().getList();
+    ASSERT_TRUE (tabTo (rig, *list));
+    press (rig, enter);
+    ASSERT_TRUE (popover.isVisible());
+    press (rig, escape);
+    EXPECT_FALSE (popover.isVisible());
+    EXPECT_EQ (focused(), list);
+    press (rig, juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (model.measurements.isEmpty()) << "Delete acts on the row";
 }

@@ -6,10 +6,14 @@
 #include "tests/support/PointerRobot.h"
 
 /** The real editor in a window, driven through its window peer; the processor is fed with the
-    demo signal on demand and the view ticks as its timer would. */
+    demo signal on demand and the view ticks as its timer would. In a host's wrapper, the editor
+    is a child of the window's top component, as JUCE's VST3 and LV2 wrappers put it. */
 struct EditorRig
 {
-    EditorRig()
+    enum class Window { ofItsOwn, inAHostsWrapper };
+
+    explicit EditorRig (Window w = Window::ofItsOwn)
+        : window (w)
     {
         processor.prepareToPlay (48000.0, 4096);
         open();
@@ -19,6 +23,7 @@ struct EditorRig
     {
         robot.reset();
         editor.reset();
+        wrapper.reset();
         processor.releaseResources();
     }
 
@@ -43,6 +48,7 @@ struct EditorRig
     {
         robot.reset();
         editor.reset();
+        wrapper.reset();
         open();
     }
 
@@ -66,12 +72,25 @@ struct EditorRig
     DemoSignal demo { 48000.0 };
     std::unique_ptr<QuillviewEditor> editor;
     std::unique_ptr<PointerRobot> robot;
+    std::unique_ptr<juce::Component> wrapper;
 
 private:
     void open()
     {
         editor = std::make_unique<QuillviewEditor> (processor);
         editor->getSpectrumView().stopTimer();
-        robot = std::make_unique<PointerRobot> (*editor);
+
+        if (window == Window::ofItsOwn)
+        {
+            robot = std::make_unique<PointerRobot> (*editor);
+            return;
+        }
+
+        wrapper = std::make_unique<juce::Component>();
+        wrapper->setSize (editor->getWidth(), editor->getHeight());
+        wrapper->addAndMakeVisible (*editor);
+        robot = std::make_unique<PointerRobot> (*wrapper);
     }
+
+    Window window;
 };
