@@ -58,7 +58,8 @@ target_link_libraries(QuillviewHostTests PRIVATE
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS   # Debian's JUCE links the system libpng and libjpeg
     GTest::gtest
     X11::X11
-    X11::Xrandr)
+    X11::Xrandr
+    X11::Xtst)
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
 

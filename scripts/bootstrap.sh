@@ -12,7 +12,7 @@ HEROICONS_DIR="$CACHE_DIR/heroicons-$HEROICONS_VERSION"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev
-  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev libfftw3-dev
   xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -29,7 +29,7 @@ if [ "${QUILLVIEW_SANITIZE_HOST:-0}" = 1 ]; then
   targets+=(QuillviewHostTests)
   tests='^Quillview(Tests|HostTests)$'
 fi
-cmake --build build-sanitize -j2 --target "${targets[@]}"
+cmake --build build-sanitize -j"$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
 #include <thread>
 
@@ -688,5 +690,118 @@ TEST (HostedVst3, WhatSavedStatesCost)
 
     playing = false;
     audio.join();
+    instance->releaseResources();
+}
+
+namespace
+{
+    /** The deepest window under `root` of the given size: the plug-in's own view, embedded in the
+        host's window of the same size. */
+    ::Window deepestWindowOfSize (::Display* display, ::Window root, int width, int height, int depth, int& foundDepth)
+    {
+        ::Window found = 0, rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (display, root, &attributes) && attributes.width == width && attributes.height == height
+            && attributes.map_state == IsViewable && depth > foundDepth)
+        {
+            found = root;
+            foundDepth = depth;
+        }
+
+        if (XQueryTree (display, root, &rootReturn, &parent, &children, &count))
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                if (const auto deeper = deepestWindowOfSize (display, children[i], width, height, depth + 1, foundDepth); deeper != 0)
+                    found = deeper;
+
+            XFree (children);
+        }
+
+        return found;
+    }
+
+    /** Pixels of the lit LED colour, in which a focused control wears its ring. */
+    int ringPixels (const juce::Image& picture, juce::Rectangle<int> area)
+    {
+        auto count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = picture.getPixelAt (x, y); c.getRed() < 150 && c.getGreen() > 150 && c.getBlue() > 150)
+                    ++count;
+
+        return count;
+    }
+}
+
+TEST (HostedVst3, TheKeyboardFindsItsWayInAndKeysAtAnEndSendTheHostNothing)
+{
+    // Keys typed as a user types them: the X server's focus on the plug-in's view, keys faked
+    // through XTest, delivered by the server to the plug-in's own window peer.
+    juce::PluginDescription description;
+    auto instance = load (bundles[0], description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    HostCallCounter bandCalls;
+    auto& bands = *findByName (*instance, "Band Resolution");
+    bands.addListener (&bandCalls);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    playSilence (*instance, 40);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    int xtestEvent = 0, xtestError = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &xtestEvent, &xtestError, &major, &minor)) << "the X server has no XTest";
+
+    auto depth = -1;
+    const auto view = deepestWindowOfSize (display, (::Window) editor->getPeer()->getNativeHandle(), editor->getWidth(), editor->getHeight(), 0, depth);
+    ASSERT_NE (view, 0u);
+    ASSERT_GT (depth, 0) << "the plug-in's view is a window of its own inside the host's";
+
+    const auto type = [&] (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+        playSilence (*instance, 3);
+    };
+
+    // The host gives the plug-in's view the focus: no control lights up.
+    const auto toolbarTop = juce::Rectangle<int> (0, 0, 60, 140);
+    const auto before = grabWindow (*editor);
+    XSetInputFocus (display, view, RevertToParent, CurrentTime);
+    XSync (display, False);
+    playSilence (*instance, 10);
+    EXPECT_LT (std::abs (ringPixels (grabWindow (*editor), toolbarTop) - ringPixels (before, toolbarTop)), 10);
+
+    // The first Tab lands on the first control, Hold at the top of the left toolbar: its ring shows.
+    type (XK_Tab);
+    EXPECT_GT (ringPixels (grabWindow (*editor), toolbarTop), ringPixels (before, toolbarTop) + 30) << "Hold wears its ring";
+
+    // Three more to the band resolution (Hold, FFT, RTA, Bands). Its option starts at 1/3 octave,
+    // the second of five. Keys at an end change nothing and send the host nothing.
+    for (int i = 0; i < 3; ++i)
+        type (XK_Tab);
+
+    for (const auto symbol : { XK_Home, XK_Home, XK_Up, XK_End, XK_End, XK_Down })
+        type (symbol);
+
+    playSilence (*instance, 20);
+    EXPECT_NEAR (bands.getValue() * (float) (bands.getNumSteps() - 1), 4.0f, 1.0e-3f) << "Home, then End";
+    EXPECT_EQ (bandCalls.begun, 2) << "one gesture for Home and one for End; none for the keys at an end";
+    EXPECT_EQ (bandCalls.ended, 2);
+    EXPECT_EQ (bandCalls.values, 2);
+
+    XCloseDisplay (display);
+    bands.removeListener (&bandCalls);
+    editor.reset();
+    pumpMessages (50);
     instance->releaseResources();
 }
