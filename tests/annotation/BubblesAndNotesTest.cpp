@@ -176,6 +176,7 @@ namespace
             elsewhere.setBounds (0, 0, 100, 100);
             elsewhere.setWantsKeyboardFocus (true);
             popover.onDismissed = [this] { ++dismissals; };
+            popover.onEscaped = [this] { ++escapes; };
             robot = std::make_unique<PointerRobot> (window);
         }
 
@@ -189,7 +190,7 @@ namespace
         NotePopover popover { model };
         Focusable elsewhere;
         std::unique_ptr<PointerRobot> robot;
-        int dismissals = 0;
+        int dismissals = 0, escapes = 0;
     };
 }
 
@@ -246,7 +247,8 @@ TEST (NotePopover, TypingWritesTheNoteAndEscapeKeepsIt)
     pumpMessages (20);
     EXPECT_FALSE (rig.popover.isVisible());
     EXPECT_EQ (stroke->note, "old kick\n") << "no cancel";
-    EXPECT_EQ (rig.dismissals, 1);
+    EXPECT_EQ (rig.escapes, 1) << "Escape is told apart from a close, which clears the selection";
+    EXPECT_EQ (rig.dismissals, 0);
     EXPECT_FALSE (rig.popover.isShowingForStroke (stroke->id)) << "hidden: showing for nothing";
 }
 
@@ -417,7 +419,8 @@ TEST (NotePopover, HoldsItsTextFieldOnlyWhileANoteIsOpen)
     rig.robot->click (rig.robot->centreOf (rig.popover.getCloseButton()));
     pumpMessages (20);
     EXPECT_EQ (fields(), 0);
-    EXPECT_EQ (rig.dismissals, 2);
+    EXPECT_EQ (rig.dismissals, 1);
+    EXPECT_EQ (rig.escapes, 1);
 }
 
 TEST (NotePopover, AFocusCheckThatArrivesAfterThePopoverIsGoneDoesNothing)

@@ -313,7 +313,7 @@ TEST (AnalyzerToolbars, HelpTracksHoverOnlyWhileLit)
     rig.calls.clear();
     rig.button ("Help").triggerClick();
     pumpMessages (20);
-    EXPECT_EQ (rig.calls, juce::StringArray { "hover Bands: Band resolution" });
+    EXPECT_EQ (rig.calls, juce::StringArray { "hover Bands: Band resolution" }) << rig.calls.joinIntoString (" / ");
 
     // A dimmed control explains nothing.
     robot.moveTo (away);
