@@ -1,4 +1,5 @@
 #include "model/SpectrumFileReader.h"
+#include "model/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -427,32 +428,6 @@ namespace
         return startsWith (text, "\xFF\xFE") || startsWith (text, "\xFE\xFF");
     }
 
-    void appendUtf8 (std::string& out, std::uint32_t c)
-    {
-        if (c < 0x80)
-        {
-            out += (char) c;
-        }
-        else if (c < 0x800)
-        {
-            out += (char) (0xC0 | (c >> 6));
-            out += (char) (0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += (char) (0xE0 | (c >> 12));
-            out += (char) (0x80 | ((c >> 6) & 0x3F));
-            out += (char) (0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += (char) (0xF0 | (c >> 18));
-            out += (char) (0x80 | ((c >> 12) & 0x3F));
-            out += (char) (0x80 | ((c >> 6) & 0x3F));
-            out += (char) (0x80 | (c & 0x3F));
-        }
-    }
-
     /** UTF-16 text after its byte-order mark, as UTF-8: a surrogate without its pair becomes
         U+FFFD, a last odd byte is dropped. */
     std::string utf8OfUtf16 (std::string_view text)
@@ -475,13 +450,13 @@ namespace
             {
                 if (const auto next = unitAt (i + 2); next >= 0xDC00 && next < 0xE000)
                 {
-                    appendUtf8 (out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                    Utf8::append (out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                     i += 2;
                     continue;
                 }
             }
 
-            appendUtf8 (out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+            Utf8::append (out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
         }
 
         return out;

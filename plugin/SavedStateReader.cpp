@@ -1,4 +1,5 @@
 #include "plugin/SavedStateReader.h"
+#include "model/Utf8.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -13,32 +14,6 @@ namespace
     {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
             || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
-    void appendUtf8 (std::string& out, juce::uint32 code)
-    {
-        if (code < 0x80)
-        {
-            out += (char) code;
-        }
-        else if (code < 0x800)
-        {
-            out += (char) (0xc0 | (code >> 6));
-            out += (char) (0x80 | (code & 0x3f));
-        }
-        else if (code < 0x10000)
-        {
-            out += (char) (0xe0 | (code >> 12));
-            out += (char) (0x80 | ((code >> 6) & 0x3f));
-            out += (char) (0x80 | (code & 0x3f));
-        }
-        else
-        {
-            out += (char) (0xf0 | (code >> 18));
-            out += (char) (0x80 | ((code >> 12) & 0x3f));
-            out += (char) (0x80 | ((code >> 6) & 0x3f));
-            out += (char) (0x80 | (code & 0x3f));
-        }
     }
 
     /** One pass over the text with an explicit stack of open element names: no recursion, no
@@ -336,7 +311,7 @@ namespace
                         return r;
 
                     if (element != nullptr)
-                        appendUtf8 (decoded, code);
+                        Utf8::append (decoded, code);
 
                     plainStart = pos + 1;
                 }
