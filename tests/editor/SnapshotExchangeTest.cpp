@@ -237,6 +237,13 @@ TEST (SnapshotExchange, ALoadIsOneUndoStepAndARefusalChangesNothing)
     const auto skipped = SnapshotExchange::loadReference (model, folder.file ("gaps.txt", "20 -1\n0 -3\nnan 1\n40 -2\n"), 31);
     EXPECT_TRUE (skipped.message.contains ("2 lines skipped")) << skipped.message;
 
+    // An own file that can no longer be restored exactly loads, and says what was not restored.
+    const auto edited = SnapshotExchange::loadReference (model, folder.file ("edited.csv",
+        "# Quillview snapshot spectrum\n# sample rate: 8 Hz\n# FFT size: 8\n# bands: none\n"
+        "kind,frequency_Hz,lower_Hz,upper_Hz,level_dB,dr_min_dB\nbin,0.000,,,-100,\nbin,1.000,,,-50,\nbin,3.000,,,-45,\n"), 31);
+    ASSERT_NE (edited.snapshot, nullptr) << edited.message;
+    EXPECT_TRUE (edited.message.contains ("; not restored exactly: its bins no longer form the FFT grid")) << edited.message;
+
     // A full document refuses before it reads anything.
     while (model.snapshots.size() < DocumentBounds::maxSnapshots)
         model.addSnapshot (SnapshotExchange::captureOf (SpectrumFileReader::readText ("20 -1\n40 -2\n"), 0));
