@@ -147,7 +147,7 @@ void NotePopover::showFor (Kind kind, const juce::Uuid& id, const juce::String& 
     field.setText (note, juce::dontSendNotification);
     positionPopover (anchor, area);
 
-    if (onOpening && ! isVisible())
+    if (onOpening)
         onOpening();
 
     setVisible (true);

@@ -36,7 +36,6 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     setSize (defaultWidth, defaultHeight);
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
-
     setTitle ("Quillview");
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -804,12 +803,8 @@ void QuillviewEditor::wireAnnotationEditing()
     annotationLayer.getBandCount = [this] { return processor.displayMode.bandCount; };
 
     notePopover.onDismissed = [this] { annotationLayer.clearSelection(); };
-    notePopover.onOpening = [this]
-    {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        const auto* list = activeSidebar != nullptr ? static_cast<SidebarFrame*> (activeSidebar)->getList() : nullptr;
-        noteReturnsTo = focused != nullptr && focused == list ? focused : static_cast<juce::Component*> (&annotationLayer);
-    };
+    // A note opens from the display unless a sidebar's row says otherwise once it is open.
+    notePopover.onOpening = [this] { noteReturnsTo = &annotationLayer; };
     notePopover.onEscaped = [this]
     {
         auto* back = noteReturnsTo.getComponent();

@@ -475,6 +475,9 @@ namespace
         cell that holds quotes, as this plug-in's name and note lines do). */
     bool firstCellIsQuotedComment (std::string_view line) noexcept
     {
+        if (line.empty() || line.front() != '"')
+            return false;
+
         auto end = std::string_view::npos;
 
         for (auto separator : { ',', ';', '\t' })
