@@ -1,5 +1,6 @@
 #include "annotation/AnnotationLayer.h"
 #include "controls/ToolbarTokens.h"
+#include "model/BandGrid.h"
 #include "model/PointScaling.h"
 
 namespace
@@ -10,19 +11,9 @@ namespace
     constexpr int timerHz = 30;
 
 
-    float bandEdgeFrequency (int k, int n)
-    {
-        return 20.0f * std::pow (1000.0f, (float) k / (float) n);
-    }
-
-    int bandOfFrequency (float f, int n)
-    {
-        if (f < 20.0f)
-            return 0;
-
-        const auto k = (int) std::floor (std::log (juce::jmin (f, 20000.0f) / 20.0f) / std::log (1000.0f) * (float) n);
-        return juce::jlimit (0, n - 1, k);
-    }
+    float bandEdgeFrequency (int k, int n)   { return (float) BandGrid::edge (k, n); }
+    float bandCentreFrequency (int k, int n) { return (float) BandGrid::centre (k, n); }
+    int bandOfFrequency (float f, int n)     { return BandGrid::bandOf (f, n); }
 
     juce::String signedText (float v, int decimals)
     {
@@ -86,27 +77,15 @@ AnnotationLayer::~AnnotationLayer()
 }
 
 //==============================================================================
-float AnnotationLayer::xOfFrequency (float f) const
+ViewportRange::Mapping AnnotationLayer::mapping() const
 {
-    return (float) getWidth() * std::log (f / range.minFreq) / std::log (range.maxFreq / range.minFreq);
+    return range.mappingFor ((float) getWidth(), (float) getHeight());
 }
 
-float AnnotationLayer::frequencyAtX (float x) const
-{
-    const auto w = juce::jmax (1.0f, (float) getWidth());
-    return range.minFreq * std::pow (range.maxFreq / range.minFreq, x / w);
-}
-
-float AnnotationLayer::yOfLevel (float v) const
-{
-    return (float) getHeight() * (1.0f - (v - range.minDB) / (range.maxDB - range.minDB));
-}
-
-float AnnotationLayer::levelAtY (float y) const
-{
-    const auto h = juce::jmax (1.0f, (float) getHeight());
-    return range.minDB + (1.0f - y / h) * (range.maxDB - range.minDB);
-}
+float AnnotationLayer::xOfFrequency (float f) const   { return mapping().xOf (f); }
+float AnnotationLayer::frequencyAtX (float x) const   { return mapping().frequencyAt (x); }
+float AnnotationLayer::yOfLevel (float v) const       { return mapping().yOf (v); }
+float AnnotationLayer::levelAtY (float y) const       { return mapping().levelAt (y); }
 
 juce::Point<int> AnnotationLayer::anchorFor (juce::Point<float> local) const
 {
@@ -271,239 +250,17 @@ void AnnotationLayer::reconcilePerBandStrokes()
 //==============================================================================
 AnnotationLayer::StrokePolyState& AnnotationLayer::polyStateFor (const FreehandStroke& stroke)
 {
-    auto it = std::find_if (polyStates.begin(), polyStates.end(), [&] (const auto& s) { return s.strokeId == stroke.id; });
-
-    if (it == polyStates.end())
-    {
-        polyStates.push_back ({ stroke.id, {}, {}, {} });
-        it = std::prev (polyStates.end());
-    }
-
-    const auto n = stroke.points.size();
-
-    for (auto* rail : { &it->drUpper, &it->drLower, &it->levelEdge })
-    {
-        if (rail->size() > n)
-            rail->resize (n);
-
-        for (auto j = rail->size(); j < n; ++j)
-            rail->push_back (stroke.points[j].second);
-    }
-
-    return *it;
+    return dance.polyStateFor (stroke);
 }
 
 bool AnnotationLayer::updateStrokePolySmoothing (juce::RectangleList<int>* changed)
 {
-    if (! bandDanceDataAt)
-    {
-        const auto hadRails = ! polyStates.empty();
-        polyStates.clear();
-
-        if (hadRails && changed != nullptr)
-            changed->add (getLocalBounds());
-
-        return hadRails;
-    }
-
-    const auto approach = [] (float& rail, float target)
-    {
-        const auto before = rail;
-        const auto next = rail + danceSmoothing * (target - rail);
-        rail = std::abs (target - next) < danceRestingDistanceDb || juce::exactlyEqual (next, rail) ? target : next;
-        return ! juce::exactlyEqual (rail, before);
-    };
-
-    const auto settle = [] (float& rail, float target)
-    {
-        const auto before = rail;
-        rail = target;
-        return ! juce::exactlyEqual (rail, before);
-    };
-
-    auto moved = false;
-    const auto statesBefore = polyStates.size();
-
-    polyStates.erase (std::remove_if (polyStates.begin(), polyStates.end(),
-                                      [this] (const auto& s) { return AnnotationModel::findById (model.strokes, s.strokeId) == nullptr; }),
-                      polyStates.end());
-    moved = polyStates.size() != statesBefore;
-
-    // A stroke that lost its rails or got new ones is painted again whole, with the layer.
-    auto everything = moved;
-    edgeAreas.clear();
-
-    for (auto* stroke : model.strokes)
-    {
-        if (! stroke->visible || stroke->points.size() < 2)
-            continue;
-
-        const auto n = stroke->points.size();
-        const auto hadRails = std::any_of (polyStates.begin(), polyStates.end(),
-                                           [&] (const auto& s) { return s.strokeId == stroke->id && s.drUpper.size() == n; });
-        everything = everything || ! hadRails;
-
-        auto& state = polyStateFor (*stroke);
-        std::array<float*, 3> rails { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
-
-        for (size_t r = 0; r < rails.size(); ++r)
-            railsBefore[r].assign (rails[r], rails[r] + n);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto [f, d] = stroke->points[i];
-            float level, activity, lo, hi;
-
-            if (bandDanceDataAt (f, level, activity, lo, hi))
-            {
-                const auto cap = i < stroke->caps.size() ? stroke->caps[i] : d;
-                moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
-                moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
-                moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
-            }
-            else
-            {
-                moved = settle (state.drUpper[i], d) || moved;
-                moved = settle (state.drLower[i], d) || moved;
-                moved = settle (state.levelEdge[i], d) || moved;
-            }
-        }
-
-        if (changed != nullptr && ! everything)
-            addWhereTheDanceMoved (*stroke, state);
-    }
-
-    if (changed != nullptr && ! everything && ! edgeAreas.empty())
-    {
-        // The edges' areas of all strokes, joined where that wastes least down to a few: a
-        // window pays for every area it is sent (its own copy to the screen, and waiting for it)
-        // beyond the pixels in it.
-        std::sort (edgeAreas.begin(), edgeAreas.end(), [] (const auto& a, const auto& b) { return a.getX() < b.getX(); });
-        danceAreas.clear();
-
-        for (const auto& area : edgeAreas)
-            danceAreas.add (area);
-
-        danceAreas.coalesce (maxDanceAreas);
-
-        for (const auto& area : danceAreas.getAreas())
-            changed->add (area);
-    }
-
-    if (changed != nullptr && moved && everything)
-        changed->add (getLocalBounds());
-
-    return moved;
-}
-
-void AnnotationLayer::addWhereTheDanceMoved (const FreehandStroke& stroke, const StrokePolyState& state)
-{
-    // The dance's two polygons are drawn between the DR rails, and between the level rail and the
-    // stroke; each has an upper edge (the higher of its two levels at every point) and a lower
-    // one. Its pixels change only between where an edge was and where it is now, so each edge is
-    // followed on its own, strip by strip of columns: in a strip, the rows its old and new lines
-    // pass through over the strip's columns, and a little more for the antialiasing. The still
-    // insides of the polygons are left alone.
-    const auto n = stroke.points.size();
-    const auto width = getWidth();
-    const auto numStrips = (size_t) (width + danceStripWidth - 1) / danceStripWidth;
-    constexpr auto margin = 2;   // pixels around an edge that its antialiasing may touch
-
-    pointXs.resize (n);
-
-    for (size_t i = 0; i < n; ++i)
-        pointXs[i] = xOfFrequency (stroke.points[i].first);
-
-    const std::array<const float*, 3> railsNow { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
-
-    const auto edgeLevel = [&] (int edge, size_t i, bool before)
-    {
-        const auto railAt = [&] (size_t rail) { return before ? railsBefore[rail][i] : railsNow[rail][i]; };
-        const auto a = edge < 2 ? railAt (0) : railAt (2);
-        const auto b = edge < 2 ? railAt (1) : stroke.points[i].second;
-        return edge % 2 == 0 ? juce::jmax (a, b) : juce::jmin (a, b);
-    };
-
-    // Where the polygons' corners are drawn: held inside the layer, as the painter holds them.
-    const auto h = (float) getHeight();
-    const auto yOf = [&] (float v) { return juce::jlimit (0.0f, h, yOfLevel (v)); };
-
-    for (int edge = 0; edge < 4; ++edge)
-    {
-        stripRows.assign (numStrips, juce::Range<float>());
-        stripTouched.assign (numStrips, 0);
-
-        for (size_t i = 0; i + 1 < n; ++i)
-        {
-            const std::array<float, 2> was { yOf (edgeLevel (edge, i, true)), yOf (edgeLevel (edge, i + 1, true)) };
-            const std::array<float, 2> is { yOf (edgeLevel (edge, i, false)), yOf (edgeLevel (edge, i + 1, false)) };
-
-            if (juce::exactlyEqual (was[0], is[0]) && juce::exactlyEqual (was[1], is[1]))
-                continue;
-
-            const auto x0 = pointXs[i], x1 = pointXs[i + 1];
-            const auto left = juce::jmin (x0, x1), right = juce::jmax (x0, x1);
-            const auto firstColumn = juce::jmax (0, (int) std::floor (left) - margin);
-            const auto endColumn = juce::jmin (width, (int) std::ceil (right) + margin + 1);
-
-            // The rows the old and the new line pass through between two columns (the segment's
-            // own ends beyond them): a line is straight, so its ends there bound it.
-            const auto rowsBetween = [&] (float from, float to)
-            {
-                if (! (right > left))
-                    return juce::Range<float>::between (was[0], was[1]).getUnionWith (juce::Range<float>::between (is[0], is[1]));
-
-                const auto at = [&] (const std::array<float, 2>& ends, float x)
-                {
-                    return ends[0] + (ends[1] - ends[0]) * (juce::jlimit (left, right, x) - x0) / (x1 - x0);
-                };
-
-                return juce::Range<float>::between (at (was, from), at (was, to))
-                           .getUnionWith (juce::Range<float>::between (at (is, from), at (is, to)));
-            };
-
-            for (auto column = firstColumn; column < endColumn;)
-            {
-                const auto s = (size_t) (column / danceStripWidth);
-                const auto stripEnd = juce::jmin (endColumn, (int) (s + 1) * danceStripWidth);
-                const auto rows = rowsBetween ((float) column, (float) stripEnd);
-                stripRows[s] = stripTouched[s] != 0 ? stripRows[s].getUnionWith (rows) : rows;
-                stripTouched[s] = 1;
-                column = stripEnd;
-            }
-        }
-
-        danceAreas.clear();
-
-        for (size_t s = 0; s < numStrips; ++s)
-        {
-            if (stripTouched[s] == 0)
-                continue;
-
-            const auto top = juce::jmax (0, (int) std::floor (stripRows[s].getStart()) - margin);
-            const auto bottom = juce::jmin (getHeight(), (int) std::ceil (stripRows[s].getEnd()) + margin + 1);
-            danceAreas.addRun ({ (int) s * danceStripWidth, top, danceStripWidth, bottom - top });
-        }
-
-        danceAreas.coalesce (danceAreasPerEdge);
-
-        for (const auto& area : danceAreas.getAreas())
-            edgeAreas.push_back (area.getIntersection (getLocalBounds()));
-    }
+    return dance.step (bandDanceDataAt, mapping(), changed);
 }
 
 void AnnotationLayer::freezePolygonRailsInto (FreehandStroke& stroke) const
 {
-    for (const auto& state : polyStates)
-    {
-        if (state.strokeId == stroke.id && ! state.drUpper.empty())
-        {
-            stroke.frozenDrUpper = state.drUpper;
-            stroke.frozenDrLower = state.drLower;
-            stroke.frozenLevelEdge = state.levelEdge;
-            return;
-        }
-    }
+    dance.freezeRailsInto (stroke);
 }
 
 //==============================================================================
@@ -566,6 +323,8 @@ AnnotationSnapshot* AnnotationLayer::hitTestSnapshot (juce::Point<float> p) cons
     const auto h = (float) getHeight();
     const auto clampY = [h] (float y) { return juce::jlimit (0.0f, h, y); };
 
+    const auto axes = mapping();
+
     for (auto* snapshot : model.snapshots)
     {
         if (! snapshot->visible)
@@ -576,10 +335,9 @@ AnnotationSnapshot* AnnotationLayer::hitTestSnapshot (juce::Point<float> p) cons
 
         if (fft.size() >= 2 && snapshot->fftLayerVisible && column >= 0 && column < w && snapshot->sampleRate > 0.0)
         {
-            const auto ratio = (double) range.maxFreq / range.minFreq;
             const auto binsPerHz = (double) snapshot->fftSize / snapshot->sampleRate;
-            const auto bLo = range.minFreq * std::pow (ratio, column / (double) w) * binsPerHz;
-            const auto bHi = range.minFreq * std::pow (ratio, (column + 1) / (double) w) * binsPerHz;
+            const auto bLo = axes.frequencyAt ((double) column) * binsPerHz;
+            const auto bHi = axes.frequencyAt ((double) column + 1) * binsPerHz;
             const auto count = (int) fft.size();
             float value;
 
@@ -675,7 +433,7 @@ FrequencyMeasurement* AnnotationLayer::addMeasurementAt (juce::Point<float> p)
     {
         const auto k = bandOfFrequency (f, bands);
         const auto lo = bandEdgeFrequency (k, bands), hi = bandEdgeFrequency (k + 1, bands);
-        target = std::sqrt (lo * hi);
+        target = bandCentreFrequency (k, bands);
         tolerance = (hi - lo) / 2.0f;
     }
     else
@@ -967,7 +725,7 @@ void AnnotationLayer::moveKeyboardCrosshair (int bandSteps, int pixelSteps, int 
         const auto visible = getVisibleBandCount ? getVisibleBandCount() : 0;
         const auto n = visible > 0 ? visible : juce::jmax (1, getBandCount ? getBandCount() : 31);
         const auto band = juce::jlimit (0, n - 1, bandOfFrequency (frequencyAtX (p.x), n) + bandSteps);
-        p.x = xOfFrequency (std::sqrt (bandEdgeFrequency (band, n) * bandEdgeFrequency (band + 1, n)));
+        p.x = xOfFrequency (bandCentreFrequency (band, n));
     }
 
     p.x += (float) pixelSteps;
@@ -1208,7 +966,7 @@ AnnotationPainter::State AnnotationLayer::paintState() const
     s.selectedStroke = selectedStrokeId;
     s.selectedSnapshot = selectedSnapshotId;
     s.selectedMeasurement = selectedMeasurementId;
-    s.polyStates = &polyStates;
+    s.polyStates = &dance.getPolyStates();
     s.pendingStroke = isDrawing ? &pendingStroke : nullptr;
     s.crosshair = crosshairPos;
     s.crosshairShown = isCrosshairShown();
@@ -1241,9 +999,9 @@ juce::Rectangle<int> AnnotationLayer::capturedStrokesArea (const AnnotationSnaps
     return painter.capturedStrokesArea (snapshot, getWidth(), getHeight());
 }
 
-void AnnotationLayer::paintCapturedStrokes (juce::Graphics& g, const AnnotationSnapshot& snapshot) const
+void AnnotationLayer::paintCapturedStrokes (juce::Graphics& g, const AnnotationSnapshot& snapshot, int width, int height) const
 {
-    painter.paintCapturedStrokes (g, snapshot, getWidth(), getHeight());
+    painter.paintCapturedStrokes (g, snapshot, width, height);
 }
 
 juce::String AnnotationLayer::crosshairText() const

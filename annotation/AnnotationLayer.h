@@ -7,7 +7,7 @@
 
 #include "annotation/AnnotationPainter.h"
 #include "controls/AccessibleItems.h"
-#include "display/RepaintAreas.h"
+#include "annotation/StrokeDance.h"
 #include "annotation/ToolMode.h"
 #include "model/AnnotationModel.h"
 #include "plugin/ViewportRange.h"
@@ -75,16 +75,18 @@ public:
     /** While the layer's timer runs, starts it again from now: its next tick is a whole period
         away. Called from another timer's callback of the same period, the two fall due together. */
     void restartTicks();
-    static constexpr float danceRestingDistanceDb = 1.0e-3f;
+    static constexpr float danceRestingDistanceDb = StrokeDance::restingDistanceDb;
     StrokePolyState& polyStateFor (const FreehandStroke&);
-    const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return polyStates; }
+    const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return dance.getPolyStates(); }
     void freezePolygonRailsInto (FreehandStroke&) const;
 
     /** Where a snapshot's visible captured strokes draw (their lines, rails and polygons), in
         whole pixels within the layer; empty when there is nothing to draw. Painting clips to it. */
     juce::Rectangle<int> capturedStrokesArea (const AnnotationSnapshot&) const;
-    /** Draws a snapshot's visible captured strokes at full strength, with no clip of its own. */
-    void paintCapturedStrokes (juce::Graphics&, const AnnotationSnapshot&) const;
+    /** Draws a snapshot's visible captured strokes at full strength, with no clip of its own,
+        as the layer draws them over a view of width x height (the layer's own size, or an
+        exported picture's). */
+    void paintCapturedStrokes (juce::Graphics&, const AnnotationSnapshot&, int width, int height) const;
 
     //==============================================================================
     // Hit tests and gestures, in the layer's coordinates.
@@ -141,7 +143,7 @@ public:
     static constexpr float snapshotHitDistance = 8.0f;
     static constexpr float bandHitDistance = 6.0f;
     static constexpr float strokeTolerance = 2.0f;
-    static constexpr float danceSmoothing = 0.18f;
+    static constexpr float danceSmoothing = StrokeDance::smoothing;
 
 private:
     struct MenuTargets
@@ -162,10 +164,8 @@ private:
     void performMenuItem (int item, const MenuTargets&);
     juce::Point<int> anchorFor (juce::Point<float> local) const;
 
-    /** Adds to `edgeAreas` where a stroke's dance polygons changed in the step just taken (its
-        rails before the step are in `railsBefore`). */
-    void addWhereTheDanceMoved (const FreehandStroke&, const StrokePolyState&);
-
+    /** The view range over this layer's bounds. */
+    ViewportRange::Mapping mapping() const;
     float xOfFrequency (float f) const;
     float frequencyAtX (float x) const;
     float yOfLevel (float v) const;
@@ -181,18 +181,8 @@ private:
                selectedSnapshotId = juce::Uuid::null(), selectedMeasurementId = juce::Uuid::null();
     bool isDrawing = false;
     std::vector<juce::Point<float>> pendingStroke;
-    std::vector<StrokePolyState> polyStates;
-    // The dance's scratch: per rail and stroke point, the level the rail held before a step; the
-    // points' x; per strip of columns, the rows an edge's move passed through; an edge's areas.
-    std::array<std::vector<float>, 3> railsBefore;
-    std::vector<float> pointXs;
-    std::vector<juce::Range<float>> stripRows;
-    std::vector<char> stripTouched;
-    RepaintAreas danceAreas;
-    std::vector<juce::Rectangle<int>> edgeAreas;
+    StrokeDance dance { model };
     juce::RectangleList<int> danceRepaint;
-    static constexpr int danceStripWidth = 16;
-    static constexpr size_t danceAreasPerEdge = 4, maxDanceAreas = 16;
     int lastBandCount = 0;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;

@@ -24,12 +24,12 @@ AnnotationPainter::AnnotationPainter (const AnnotationModel& m, const ViewportRa
 
 float AnnotationPainter::xOfFrequency (float f) const
 {
-    return (float) state.width * std::log (f / range.minFreq) / std::log (range.maxFreq / range.minFreq);
+    return range.mappingFor ((float) state.width, (float) state.height).xOf (f);
 }
 
 float AnnotationPainter::yOfLevel (float v) const
 {
-    return (float) state.height * (1.0f - (v - range.minDB) / (range.maxDB - range.minDB));
+    return range.mappingFor ((float) state.width, (float) state.height).yOf (v);
 }
 
 void AnnotationPainter::paint (juce::Graphics& g, const State& stateToShow)

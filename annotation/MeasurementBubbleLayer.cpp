@@ -1,4 +1,5 @@
 #include "annotation/MeasurementBubbleLayer.h"
+#include "model/BandGrid.h"
 
 MeasurementBubbleLayer::MeasurementBubbleLayer (AnnotationModel& m, ViewportRange& r, SpectrumDisplayMode& d)
     : model (m),
@@ -29,15 +30,14 @@ void MeasurementBubbleLayer::rebuildBubbles()
 {
     bubbles.clear();
     const auto span = trackSpan();
-    const auto logSpan = std::log (range.maxFreq / range.minFreq);
+    const auto track = range.mappingFor (span, (float) getHeight());
 
     for (const auto* meter : model.measurements)
     {
         if (! meter->visible)
             continue;
 
-        const auto t = std::log (meter->freq / range.minFreq) / logSpan;
-        const auto centre = margin + t * span;
+        const auto centre = margin + track.proportionOf (meter->freq) * span;
         bubbles.push_back ({ meter->id, { centre - bubbleWidth / 2.0f, (float) getHeight() / 2.0f - bubbleHeight / 2.0f,
                                           bubbleWidth, bubbleHeight } });
     }
@@ -72,14 +72,7 @@ float MeasurementBubbleLayer::snapFrequency (float f) const
         return juce::jlimit (20.0f, 20000.0f, f);
 
     const auto n = displayMode.bandCount;
-    auto k = 0;
-
-    if (f >= 20.0f)
-        k = juce::jlimit (0, n - 1, (int) std::floor (std::log (juce::jmin (f, 20000.0f) / 20.0f) / std::log (1000.0f) * (float) n));
-
-    const auto lo = 20.0f * std::pow (1000.0f, (float) k / (float) n);
-    const auto hi = 20.0f * std::pow (1000.0f, (float) (k + 1) / (float) n);
-    return std::sqrt (lo * hi);
+    return (float) BandGrid::centre (BandGrid::bandOf (f, n), n);
 }
 
 juce::String MeasurementBubbleLayer::readoutFor (float f)
@@ -166,13 +159,10 @@ void MeasurementBubbleLayer::mouseDrag (const juce::MouseEvent& e)
 
     const auto span = trackSpan();
     const auto x = juce::jlimit (0.0f, span, e.position.x - margin);
-    const auto target = snapFrequency (range.minFreq * std::pow (range.maxFreq / range.minFreq, x / span));
+    const auto target = snapFrequency (range.mappingFor (span, (float) getHeight()).frequencyAt (x));
 
     if (std::abs (target - meter->freq) > 0.001f)
-    {
-        meter->freq = target;
-        model.annotationsUpdated();
-    }
+        model.edit (model.measurements, meter->id, [target] (FrequencyMeasurement& m) { m.freq = target; });
 }
 
 void MeasurementBubbleLayer::mouseUp (const juce::MouseEvent&)

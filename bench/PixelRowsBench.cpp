@@ -1,7 +1,7 @@
 // A whole window's rows of RGB laid as ARGB, as the window copies the view's picture: the byte
 // shuffles against the plain byte loop they replaced, in one run.
 
-#include "display/PixelRows.h"
+#include "render/PixelRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,12 +10,12 @@ add_executable(QuillviewTsanTests
     tests/tsan/TsanMain.cpp
     tests/tsan/SpectrumAnalyzerConcurrencyTest.cpp
     tests/tsan/SnapshotLayerConcurrencyTest.cpp
-    tests/display/PaintHelperTest.cpp
+    tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp
-    display/PaintHelper.cpp
-    display/SnapshotLayer.cpp
-    display/CurveRasterizer.cpp
-    display/SolidRectFill.cpp)
+    render/PaintHelper.cpp
+    render/SnapshotLayer.cpp
+    render/CurveRasterizer.cpp
+    render/SolidRectFill.cpp)
 target_include_directories(QuillviewTsanTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewTsanTests PRIVATE
     JUCE_DSP_USE_STATIC_FFTW=1

@@ -14,6 +14,7 @@ find_package(X11 REQUIRED)
 file(GLOB_RECURSE QUILLVIEW_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/model/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/render/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/display/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/controls/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/annotation/*.cpp"

@@ -176,7 +176,7 @@ void AnalyzerToolbars::buildLeftToolbar()
 
     bandsButton = rtaNotch.addButton ("Bands");
     bandsButton->setGlyphText (text (rowOf (AnalyzerOptions::bandResolutions, bandResolutionIndex).shortLabel));
-    bandsCog = makeCog (*bandsButton, 5, Direction::upDecreases, bandResolutionIndex);
+    bandsCog = makeCog (*bandsButton, (int) AnalyzerOptions::bandResolutions.size(), Direction::upDecreases, bandResolutionIndex);
     bandsCog->setLabel ("Band Resolution", CogWheel::Side::toRight);
     bandsCog->setOptionNames (AnalyzerOptions::bandResolutionChoices());
     trackTool (*bandsButton, "Band resolution", [this]
@@ -186,7 +186,7 @@ void AnalyzerToolbars::buildLeftToolbar()
 
     windowButton = rtaNotch.addButton ("Window");
     windowButton->setGlyphText (text (rowOf (AnalyzerOptions::drWindows, drWindowIndex).shortLabel));
-    windowCog = makeCog (*windowButton, 6, Direction::upDecreases, drWindowIndex);
+    windowCog = makeCog (*windowButton, (int) AnalyzerOptions::drWindows.size(), Direction::upDecreases, drWindowIndex);
     windowCog->setLabel ("DR Window", CogWheel::Side::toRight);
     windowCog->setOptionNames (AnalyzerOptions::drWindowChoices());
     trackTool (*windowButton, "DR window", [this]
@@ -197,7 +197,7 @@ void AnalyzerToolbars::buildLeftToolbar()
     auto& tiltNotch = leftToolbar.addNotch (Opens::inboard, Stack::middle, false);
     tiltButton = tiltNotch.addButton ("Tilt");
     tiltButton->setGlyphFactory (HeroIcons::tiltFlat);
-    tiltCog = makeCog (*tiltButton, 3, Direction::upIncreases, tiltIndex);
+    tiltCog = makeCog (*tiltButton, (int) AnalyzerOptions::tilts.size(), Direction::upIncreases, tiltIndex);
     tiltCog->setValueLabels (AnalyzerOptions::tiltCogLabels(), CogWheel::Side::toRight);
     tiltCog->setOptionNames (AnalyzerOptions::tiltChoices());
     trackTool (*tiltButton, "Spectral tilt", [this]

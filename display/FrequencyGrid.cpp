@@ -23,11 +23,11 @@ std::vector<int> FrequencyGrid::linePositions (float width) const
     if (! displayMode.fftVisible)
         return positions;
 
-    const auto span = std::log (viewport.maxFreq / viewport.minFreq);
+    const auto axes = viewport.mappingFor (width, (float) getHeight());
 
     for (const auto f : gridFrequencies)
         if (f >= viewport.minFreq && f <= viewport.maxFreq)
-            positions.push_back ((int) (width * std::log (f / viewport.minFreq) / span));
+            positions.push_back ((int) axes.xOf (f));
 
     return positions;
 }

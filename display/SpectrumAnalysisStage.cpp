@@ -1,11 +1,12 @@
 #include "display/SpectrumAnalysisStage.h"
+#include "model/BandGrid.h"
 #include "plugin/FastDecibels.h"
+#include "render/VectorCode.h"
 
 namespace
 {
     constexpr float attack = 0.3f, release = 0.05f, peakRelease = 0.08f;
     constexpr float rest = SpectrumAnalysisStage::restingDistanceDb;
-    const double bandSpan = std::log (1000.0);
 
     /** True when the vector was resized (and so filled with the floor). */
     bool refill (std::vector<float>& v, size_t size)
@@ -186,7 +187,7 @@ void SpectrumAnalysisStage::aggregateBands (int numBands)
     // Narrow low bands may hold no bin at all: they read the spectrum between its bins.
     for (int b = 0; b < numBands; ++b)
         if (bandLevels[(size_t) b] <= dbFloor)
-            bandLevels[(size_t) b] = bandLevel (smoothedSpectrum, mapping, (float) bandEdge (b, numBands), (float) bandEdge (b + 1, numBands));
+            bandLevels[(size_t) b] = bandLevel (smoothedSpectrum, mapping, (float) BandGrid::edge (b, numBands), (float) BandGrid::edge (b + 1, numBands));
 }
 
 //==============================================================================
@@ -229,7 +230,7 @@ void SpectrumAnalysisStage::ensureBinBands (int numBands)
         if (f < lowestBandHz || f > highestBandHz)
             continue;
 
-        const auto band = (size_t) juce::jlimit (0, numBands - 1, (int) std::floor ((std::log (f) - std::log (lowestBandHz)) / bandSpan * numBands));
+        const auto band = (size_t) BandGrid::bandOf (f, numBands);
 
         if (bandBins[band].second == 0)
             bandBins[band].first = i;
@@ -243,11 +244,6 @@ QUILLVIEW_VECTOR_CLONES
 float SpectrumAnalysisStage::maximumOf (const float* values, size_t n, float start)
 {
     return n == 0 ? start : juce::jmax (start, juce::FloatVectorOperations::findMaximum (values, (int) n));
-}
-
-double SpectrumAnalysisStage::bandEdge (int band, int numBands)
-{
-    return lowestBandHz * std::pow (1000.0, (double) band / numBands);
 }
 
 float SpectrumAnalysisStage::bandLevel (const std::vector<float>& spectrum, const BinMapping& binMapping, float fLo, float fHi)
@@ -272,19 +268,10 @@ float SpectrumAnalysisStage::bandLevel (const std::vector<float>& spectrum, cons
     return spectrum[(size_t) k] + t * (spectrum[(size_t) k + 1] - spectrum[(size_t) k]);
 }
 
-int SpectrumAnalysisStage::bandOfFrequency (float freq, int numBands) noexcept
-{
-    if (numBands < 1 || ! (freq >= (float) lowestBandHz))
-        return 0;
-
-    const auto f = juce::jmin ((double) freq, highestBandHz);
-    return juce::jlimit (0, numBands - 1, (int) std::floor (std::log (f / lowestBandHz) / bandSpan * numBands));
-}
-
 float SpectrumAnalysisStage::readBinOrBand (float freq, int shownBands, const std::vector<float>& bands, const std::vector<float>& bins) const
 {
     if (shownBands > 0 && bands.size() == (size_t) shownBands)
-        return bands[(size_t) bandOfFrequency (freq, shownBands)];
+        return bands[(size_t) BandGrid::bandOf (freq, shownBands)];
 
     return levelBetweenBins (bins, mapping, freq);
 }
@@ -312,7 +299,7 @@ bool SpectrumAnalysisStage::bandDanceData (float freq, int numBands, float& leve
         || bandEnvelopeMax.size() != n || ! (freq >= 20.0f && freq <= 20000.0f))
         return false;
 
-    const auto band = (size_t) bandOfFrequency (freq, numBands);
+    const auto band = (size_t) BandGrid::bandOf (freq, numBands);
     level = bandLevels[band];
     drMin = bandEnvelopeMin[band];
     drMax = bandEnvelopeMax[band];

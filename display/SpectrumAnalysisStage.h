@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BandGrid.h"
 #include "plugin/SpectrumAnalyzer.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     static constexpr float dbFloor = SpectrumAnalyzer::dbFloor;
     /** A hundredth of a pixel on the tallest view: nothing anyone can see. */
     static constexpr float restingDistanceDb = 1.0e-3f;
-    static constexpr double lowestBandHz = 20.0, highestBandHz = 20000.0;
+    static constexpr double lowestBandHz = BandGrid::lowestHz, highestBandHz = BandGrid::highestHz;
 
     /** Where bins lie in frequency for one spectrum: bin k at k * sampleRate / fftSize Hz. */
     struct BinMapping
@@ -62,11 +63,9 @@ public:
     /** The level of the band fLo..fHi on a spectrum: the loudest bin inside it, or the value
         interpolated at its geometric centre when no bin falls inside. */
     static float bandLevel (const std::vector<float>& spectrum, const BinMapping& mapping, float fLo, float fHi);
-    static double bandEdge (int band, int numBands);
     /** A spectrum read between its bins at freq (held at its ends); the floor when it has fewer
         than two bins. */
     static float levelBetweenBins (const std::vector<float>& spectrum, const BinMapping& mapping, float freq);
-    static int bandOfFrequency (float freq, int numBands) noexcept;
     static float maximumOf (const float* values, size_t n, float start);
 
     /** Readouts at a frequency: from the bands when `shownBands` (the bands drawn, 0 when they

@@ -1,11 +1,6 @@
 #include "display/SpectrumComponent.h"
+#include "display/SpectrumPainter.h"
 
-
-const CurveStyle SpectrumComponent::mainBandStyle { juce::Colour (0x2200c9db), juce::Colour (0x2200c9db), juce::Colour (0x0500c9db), true };
-const CurveStyle SpectrumComponent::mainFFTStyle  { juce::Colour (0xb300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
-const CurveStyle SpectrumComponent::peakFFTStyle  { juce::Colour (0x3300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
-const juce::Colour SpectrumComponent::levelColour { 0xffffaa33 };
-const juce::Colour SpectrumComponent::dynamicRangeColour { 0xfffb7185 };
 
 //==============================================================================
 SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
@@ -21,7 +16,8 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       annotations (annotationsToUse),
       rightAnalyzer (rightAnalyzerToUse),
       analysisSource (analysisSourceToUse),
-      tiltDbPerOctave (tiltToUse)
+      tiltDbPerOctave (tiltToUse),
+      painter (std::make_unique<SpectrumPainter> (stage, viewport, displayMode, annotations))
 {
     setAccessible (false);   // the annotation layer over it reads out what it shows
     setInterceptsMouseClicks (false, false);
@@ -113,7 +109,7 @@ void SpectrumComponent::timerCallback()
         // last is painted again: on the window that is a strip above the bars and the curves.
         changedAreas.clear();
 
-        if (isInVisibleWindow() && painter.drawAhead ((float) getWidth(), (float) getHeight(), changedAreas))
+        if (isInVisibleWindow() && painter->drawAhead ((float) getWidth(), (float) getHeight(), changedAreas))
         {
             for (const auto& area : changedAreas)
                 repaint (area);
@@ -182,21 +178,10 @@ bool SpectrumComponent::getBandDanceData (float freq, float& level, float& activ
     return stage.bandDanceData (freq, displayMode.bandCount, level, activity, drMin, drMax);
 }
 
-juce::String SpectrumComponent::levelText (float level)
-{
-    const auto text = juce::String (level, std::abs (level) < 100.0f ? 2 : 1);
-    return level >= 0.0f ? "+" + text : text;
-}
-
-juce::String SpectrumComponent::dynamicRangeText (float drMax, float drMin)
-{
-    return juce::String (juce::jmax (drMax - drMin, 0.0f), 1) + " dB";
-}
-
 //==============================================================================
 void SpectrumComponent::setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt)
 {
-    if (! painter.setBackground (windowBackground, positionOnIt))
+    if (! painter->setBackground (windowBackground, positionOnIt))
         return;
 
     setOpaque (windowBackground.isValid());
@@ -206,7 +191,7 @@ void SpectrumComponent::setBackground (const juce::Image& windowBackground, juce
 void SpectrumComponent::paint (juce::Graphics& g)
 {
     changedElsewhere.clear();
-    painter.paint (g, (float) getWidth(), (float) getHeight(), changedElsewhere);
+    painter->paint (g, (float) getWidth(), (float) getHeight(), changedElsewhere);
 
     for (const auto& area : changedElsewhere)
         repaint (area);
@@ -215,21 +200,27 @@ void SpectrumComponent::paint (juce::Graphics& g)
 void SpectrumComponent::paintMeasurementMeter (juce::Graphics& g, float width, float height, float freq,
                                                float level, float drMax, float drMin, bool showLabel) const
 {
-    painter.paintMeasurementMeter (g, width, height, freq, level, drMax, drMin, showLabel);
+    painter->paintMeasurementMeter (g, width, height, freq, level, drMax, drMin, showLabel);
 }
 
 void SpectrumComponent::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
                                                  float level, float drMax, float drMin, bool showLabel) const
 {
-    painter.paintFreeFrequencyMeter (g, width, height, freq, level, drMax, drMin, showLabel);
+    painter->paintFreeFrequencyMeter (g, width, height, freq, level, drMax, drMin, showLabel);
 }
 
-juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height)
+juce::Image SpectrumComponent::renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height,
+                                                     const std::function<void (juce::Graphics&, int, int)>& paintCapturedStrokes)
 {
-    return painter.renderSnapshotToImage (snapshot, width, height);
+    return painter->renderSnapshotToImage (snapshot, width, height, paintCapturedStrokes);
 }
 
-CurveStyle SpectrumComponent::makeSnapshotStyle (juce::Colour colour)
+void SpectrumComponent::setPaintHelperEnabled (bool shouldUseHelper) noexcept
 {
-    return SpectrumPainter::makeSnapshotStyle (colour);
+    painter->setPaintHelperEnabled (shouldUseHelper);
+}
+
+bool SpectrumComponent::barGeometry (int band, int numBands, float width, float& left, float& barWidth) const
+{
+    return painter->barGeometry (band, numBands, width, left, barWidth);
 }

@@ -2,18 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "display/CurveRasterizer.h"
-#include "display/CurveStyle.h"
 #include "display/SpectrumAnalysisStage.h"
-#include "display/SpectrumPainter.h"
-#include "display/SnapshotLayer.h"
-#include "display/SolidRectFill.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
 #include "plugin/ViewportRange.h"
 
-#include <map>
+#include <functional>
+#include <memory>
+
+class SpectrumPainter;
 
 /** The live spectrum. Thirty times a second it pulls the newest spectra from the analyzers and
     turns them into what is drawn (its `SpectrumAnalysisStage`: a smoothed per-bin spectrum, its
@@ -60,7 +58,7 @@ public:
     bool isHoldFrozen() const noexcept   { return holdFreeze; }
 
     /** Whether snapshots may be drawn on a second thread (on by default where there are two cores). */
-    void setPaintHelperEnabled (bool shouldUseHelper) noexcept  { painter.setPaintHelperEnabled (shouldUseHelper); }
+    void setPaintHelperEnabled (bool shouldUseHelper) noexcept;
 
     /** Called at the start of every tick, before the analysis (the window's chance to take up
         what happened elsewhere meanwhile without a timer of its own). */
@@ -92,9 +90,6 @@ public:
     void paintFreeFrequencyMeter (juce::Graphics&, float width, float height, float freq,
                                   float level, float drMax, float drMin, bool showLabel) const;
 
-    static juce::String levelText (float level);
-    static juce::String dynamicRangeText (float drMax, float drMin);
-
     /** The window's background picture and where this view lies on it; an invalid image leaves
         the background to the window again. */
     void setBackground (const juce::Image& windowBackground, juce::Point<int> positionOnIt);
@@ -103,18 +98,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::Image renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height);
-    static CurveStyle makeSnapshotStyle (juce::Colour colour);
-
-    static const CurveStyle mainBandStyle, mainFFTStyle, peakFFTStyle;
-    static const juce::Colour levelColour, dynamicRangeColour;
+    /** A snapshot as a picture of its own, for the export; its captured strokes are drawn by
+        `paintCapturedStrokes` (at full strength, into a picture of width x height). */
+    juce::Image renderSnapshotToImage (const AnnotationSnapshot& snapshot, int width, int height,
+                                       const std::function<void (juce::Graphics&, int width, int height)>& paintCapturedStrokes);
 
     /** Bar geometry of band b of n in a view of width w: left edge and width; false when the
         band is outside the view. */
-    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const
-    {
-        return painter.barGeometry (band, numBands, width, left, barWidth);
-    }
+    bool barGeometry (int band, int numBands, float width, float& left, float& barWidth) const;
 
     //==============================================================================
     const std::vector<float>& getSmoothedSpectrum() const noexcept   { return stage.getSmoothedSpectrum(); }
@@ -149,7 +140,7 @@ private:
     SpectrumAnalysisStage stage;
     bool holdFreeze = false;
 
-    SpectrumPainter painter { stage, viewport, displayMode, annotations };
+    std::unique_ptr<SpectrumPainter> painter;
     juce::RectangleList<int> changedAreas, changedElsewhere;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)

@@ -141,22 +141,11 @@ void QuillviewEditor::paint (juce::Graphics& g)
 
 void QuillviewEditor::paintBackground (juce::Graphics& g)
 {
-    if (! domeTexture.isValid())
+    if (! windowBackground.getGlow().isValid())
         rebuildDomeTexture();
 
-    // The background under the spectrum is painted on every tick of the view: at the settled
-    // size it is one opaque copy of the colour and the glow composed beforehand.
-    if (background.isValid() && background.getWidth() == getWidth() && background.getHeight() == getHeight())
-    {
-        g.drawImageAt (background, 0, 0);
-        return;
-    }
-
-    g.fillAll (ToolbarTokens::editorBackground);
-
-    // While a resize is under way the old texture is stretched; it is rebuilt once it settles.
-    if (domeTexture.isValid())
-        g.drawImage (domeTexture, getLocalBounds().toFloat());
+    // The background under the spectrum is painted on every tick of the view.
+    windowBackground.paint (g, getLocalBounds());
 }
 
 void QuillviewEditor::resized()
@@ -403,79 +392,7 @@ void QuillviewEditor::settleSidebar()
 
 void QuillviewEditor::rebuildDomeTexture()
 {
-    const auto w = getWidth(), h = getHeight();
-
-    if (w <= 0 || h <= 0)
-    {
-        domeTexture = {};
-        background = {};
-        shareBackground();
-        return;
-    }
-
-    // A white glow rising from the top edge (0.32 H deep, 0.75 W wide) and one twice as flat
-    // along the bottom; its alpha peaks at 2 %, dithered so such faint steps do not band.
-    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-    const auto ky = 1.0 / juce::jmax (0.32 * h, 1.0);
-    const auto kx = 1.0 / juce::jmax (0.75 * w, 1.0);
-    const auto cx = 0.5 * w;
-    constexpr double rim = 0.049787067;          // e^-3
-    constexpr double normalise = 1.0523957;      // 1 / (1 - e^-3)
-
-    // e^(-3 (t + u)) = e^(-3 t) e^(-3 u): the column terms are worked out once, not per pixel.
-    std::vector<double> columnTerm ((size_t) w), columnFalloff ((size_t) w);
-
-    for (int j = 0; j < w; ++j)
-    {
-        columnTerm[(size_t) j] = juce::square (kx * (j + 0.5 - cx));
-        columnFalloff[(size_t) j] = std::exp (-3.0 * columnTerm[(size_t) j]);
-    }
-
-    const auto fract = [] (double v) { return v - std::floor (v); };
-
-    for (int i = 0; i < h; ++i)
-    {
-        const auto top = juce::square (ky * (i + 0.5));
-        const auto bottom = 4.1 * juce::square (ky * (h - (i + 0.1)));
-
-        if (top >= 1.0 && bottom >= 1.0)
-            continue;
-
-        const auto topFalloff = std::exp (-3.0 * top);
-        const auto bottomFalloff = std::exp (-3.0 * bottom);
-
-        for (int j = 0; j < w; ++j)
-        {
-            const auto u = columnTerm[(size_t) j];
-            auto m = 0.0;
-
-            if (top + u < 1.0)
-                m = juce::jmax ((topFalloff * columnFalloff[(size_t) j] - rim) * normalise, 0.0);
-
-            if (bottom + u < 1.0)
-                m = juce::jmax (m, (bottomFalloff * columnFalloff[(size_t) j] - rim) * normalise);
-
-            if (m <= 0.0)
-                continue;
-
-            // Interleaved gradient noise.
-            const auto noise = fract (52.982918 * fract (0.06711056 * j + 0.00583715 * i));
-            const auto alpha = juce::jlimit (0.0, 1.0, 0.02 * m + (noise - 0.5) / 255.0);
-            pixels.setPixelColour (j, i, juce::Colours::white.withAlpha ((float) alpha));
-        }
-    }
-
-    domeTexture = image;
-
-    background = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-    {
-        juce::Graphics g (background);
-        g.fillAll (ToolbarTokens::editorBackground);
-        g.drawImageAt (domeTexture, 0, 0);
-    }
-
+    windowBackground.rebuild (getWidth(), getHeight());
     shareBackground();
 }
 
@@ -484,8 +401,8 @@ void QuillviewEditor::shareBackground()
     // The view paints the part of the background under it itself, composed once with the
     // snapshots; while a resize is under way (the old background stretched) it leaves that to
     // this window.
-    const auto settled = background.isValid() && background.getWidth() == getWidth() && background.getHeight() == getHeight();
-    spectrum.setBackground (settled ? background : juce::Image(), spectrumArea.getPosition());
+    const auto settled = windowBackground.isSettledAt (getWidth(), getHeight());
+    spectrum.setBackground (settled ? windowBackground.getComposed() : juce::Image(), spectrumArea.getPosition());
 }
 
 //==============================================================================
@@ -836,34 +753,26 @@ void QuillviewEditor::wireAnnotationEditing()
 
     toolbars.onStrokeColourChanged = [this, &model] (int i)
     {
-        if (auto* stroke = selectedStroke())
-        {
-            stroke->colour = AnnotationModel::getPaletteColour (i);
-            model.annotationsUpdated();
-        }
+        model.edit (model.strokes, annotationLayer.getSelectedStrokeId(),
+                    [i] (FreehandStroke& stroke) { stroke.colour = AnnotationModel::getPaletteColour (i); });
     };
     toolbars.onStrokePointsChanged = [this, &model] (int i)
     {
-        if (auto* stroke = selectedStroke())
+        model.edit (model.strokes, annotationLayer.getSelectedStrokeId(), [this, &model, i] (FreehandStroke& stroke)
         {
             // A finer scale that would take the document past the points it keeps is undone.
-            const auto previous = *stroke;
-            stroke->pointScale = i;
-            applyPointScale (*stroke, processor.displayMode.bandCount);
+            const auto previous = stroke;
+            stroke.pointScale = i;
+            applyPointScale (stroke, processor.displayMode.bandCount);
 
             if (model.shownStrokePoints() > DocumentBounds::maxShownStrokePoints)
-                *stroke = previous;
-
-            model.annotationsUpdated();
-        }
+                stroke = previous;
+        });
     };
     toolbars.onMeasurementColourChanged = [this, &model] (int i)
     {
-        if (auto* meter = selectedMeasurement())
-        {
-            meter->colour = AnnotationModel::getPaletteColour (i);
-            model.annotationsUpdated();
-        }
+        model.edit (model.measurements, annotationLayer.getSelectedMeasurementId(),
+                    [i] (FrequencyMeasurement& meter) { meter.colour = AnnotationModel::getPaletteColour (i); });
     };
     toolbars.onSnapshotOpacityChanged = [this, &model] (int i)
     {
@@ -932,12 +841,7 @@ void QuillviewEditor::wireSidebars()
     layersPanel.onSetLayersVisible = [&model] (bool shown)
     {
         model.pushUndoState();
-
-        if (model.layersVisible != shown)
-        {
-            model.layersVisible = shown;
-            model.annotationsUpdated();
-        }
+        model.setLayersVisible (shown);
     };
 
     snapshotsPanel.onSelectSnapshot = [this] (const juce::Uuid& id) { annotationLayer.selectSnapshot (id); };
@@ -969,12 +873,7 @@ void QuillviewEditor::wireSidebars()
     snapshotsPanel.onSetSnapshotsVisible = [&model] (bool shown)
     {
         model.pushUndoState();
-
-        if (model.snapshotsVisible != shown)
-        {
-            model.snapshotsVisible = shown;
-            model.annotationsUpdated();
-        }
+        model.setSnapshotsVisible (shown);
     };
 
     toolbars.onLayersToggled = [this] (bool on)
@@ -992,72 +891,13 @@ void QuillviewEditor::wireSidebars()
 
 void QuillviewEditor::captureSnapshot()
 {
-    auto& model = processor.annotations;
-    const auto& mode = processor.displayMode;
-    SnapshotCaptureData data;
-    data.sampleRate = processor.mainAnalyzer.sampleRate.load();
-    data.fftSize = processor.mainAnalyzer.fftSize.load();
-    data.source = processor.analysisSource.load();
-    data.timeline = annotationLayer.getHostTimeSeconds ? annotationLayer.getHostTimeSeconds() : -1.0;
-    data.tiltDbPerOctave = AnalyzerOptions::tilts[(size_t) juce::jlimit (0, (int) AnalyzerOptions::tilts.size() - 1,
-                                                                          processor.getTiltIndex())].dbPerOctave;
-
-    if (mode.fftVisible)
-    {
-        data.fftMagnitudes = spectrum.getSmoothedSpectrum();
-
-        if (data.fftMagnitudes.size() <= 1)
-            data.fftMagnitudes.clear();
-    }
-
-    if (mode.bandsVisible)
-    {
-        const auto n = mode.bandCount;
-        const auto& top = spectrum.getBandEnvelopeMax();
-        const auto& bottom = spectrum.getBandEnvelopeMin();
-
-        if (n > 0 && top.size() == (size_t) n && bottom.size() == (size_t) n)
-        {
-            data.bandMagnitudes = top;
-            data.bandDrMin = bottom;
-            data.bandCount = n;
-        }
-    }
-
-    for (const auto* meter : model.measurements)
-    {
-        if (! meter->visible)
-            continue;
-
-        CapturedMeter captured;
-        captured.freq = meter->freq;
-        captured.note = meter->note;
-        captured.colour = meter->colour;
-        captured.visible = true;
-        spectrum.readMeter (meter->freq, captured.level, captured.drMin, captured.drMax);
-        data.capturedMeters.push_back (captured);
-    }
-
-    for (const auto* stroke : model.strokes)
-    {
-        if (! stroke->visible)
-            continue;
-
-        auto copy = *stroke;
-        copy.pointScale = AnalyzerOptions::asDrawnPointScaleIndex;
-        copy.sourcePoints = stroke->points;
-        copy.sourceCaps = stroke->caps;
-        copy.frozenDrUpper.clear();
-        copy.frozenDrLower.clear();
-        copy.frozenLevelEdge.clear();
-        annotationLayer.freezePolygonRailsInto (copy);
-        data.capturedStrokes.push_back (std::move (copy));
-    }
+    auto data = SnapshotCapture::take (processor, spectrum, annotationLayer);
 
     // Hidden meters and strokes are not captured: a snapshot that would hold nothing is not made.
-    if (data.fftMagnitudes.empty() && data.bandMagnitudes.empty() && data.capturedMeters.empty() && data.capturedStrokes.empty())
+    if (! SnapshotCapture::holdsAnything (data))
         return;
 
+    auto& model = processor.annotations;
     model.pushUndoState();
 
     if (auto* snapshot = model.addSnapshot (std::move (data)))
@@ -1077,7 +917,11 @@ juce::Image QuillviewEditor::snapshotExportImage (const juce::Uuid& id)
 {
     for (const auto* s : processor.annotations.snapshots)
         if (s->id == id)
-            return spectrum.renderSnapshotToImage (*s, juce::jmax (1, spectrumArea.getWidth()), juce::jmax (1, spectrumArea.getHeight()));
+            return spectrum.renderSnapshotToImage (*s, juce::jmax (1, spectrumArea.getWidth()), juce::jmax (1, spectrumArea.getHeight()),
+                                                   [this, s] (juce::Graphics& g, int width, int height)
+                                                   {
+                                                       annotationLayer.paintCapturedStrokes (g, *s, width, height);
+                                                   });
 
     return {};
 }

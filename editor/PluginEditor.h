@@ -11,7 +11,9 @@
 #include "display/FrequencyGrid.h"
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
-#include "editor/WindowRenderer.h"
+#include "editor/SnapshotCapture.h"
+#include "editor/WindowBackground.h"
+#include "editor/WindowLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
 #include "sidebars/LayersPanel.h"
 #include "sidebars/SnapshotsPanel.h"
@@ -125,7 +127,7 @@ public:
     RangeSelector& getFrequencyRuler() noexcept         { return frequencyRuler; }
     RangeSelector& getDbRuler() noexcept                { return dbRuler; }
     juce::Rectangle<int> getSpectrumArea() const noexcept  { return spectrumArea; }
-    const juce::Image& getDomeTexture() const noexcept  { return domeTexture; }
+    const juce::Image& getDomeTexture() const noexcept  { return windowBackground.getGlow(); }
     bool isSettlingAfterResize() const noexcept         { return isTimerRunning(); }
 
     /** Frequency label text: 20, 31.5, 100, 1k, 1.1k, 12.5k, 20k. */
@@ -162,7 +164,7 @@ private:
     QuillviewProcessor& processor;
     // The window's look-and-feel, shared by every open editor of the plug-in: set as the default,
     // it reaches the window's top component, which a host's wrapper owns.
-    juce::SharedResourcePointer<WindowRenderer::LookAndFeel> windowLookAndFeel;
+    juce::SharedResourcePointer<WindowLookAndFeel> windowLookAndFeel;
     AnalyzerToolbars toolbars;
     SpectrumComponent spectrum;
     FrequencyGrid grid;
@@ -216,8 +218,7 @@ private:
     bool layerTicksOutOfStep = false;   // the layer's timer is started again on the view's next tick
 
     juce::Rectangle<int> spectrumArea;
-    juce::Image domeTexture;
-    juce::Image background;   // the colour and the glow composed, at the texture's size
+    WindowBackground windowBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewEditor)
 };

@@ -1,4 +1,5 @@
 #include "editor/SnapshotExchange.h"
+#include "model/BandGrid.h"
 
 #include <charconv>
 #include <cmath>
@@ -119,8 +120,8 @@ juce::String SnapshotExchange::csvOf (const AnnotationSnapshot& s)
     {
         for (int b = 0; b < s.bandCount; ++b)
         {
-            const auto lower = SpectrumAnalysisStage::bandEdge (b, s.bandCount);
-            const auto upper = SpectrumAnalysisStage::bandEdge (b + 1, s.bandCount);
+            const auto lower = BandGrid::edge (b, s.bandCount);
+            const auto upper = BandGrid::edge (b + 1, s.bandCount);
 
             out << "band,";
             appendNumber (out, std::sqrt (lower * upper), 3);
@@ -213,8 +214,8 @@ SnapshotCaptureData SnapshotExchange::captureOf (const SpectrumFileReader::Resul
 
         for (int b = 0; b < bandCount; ++b)
             data.bandMagnitudes.push_back (SpectrumAnalysisStage::bandLevel (data.fftMagnitudes, grid,
-                                                                             (float) SpectrumAnalysisStage::bandEdge (b, bandCount),
-                                                                             (float) SpectrumAnalysisStage::bandEdge (b + 1, bandCount)));
+                                                                             (float) BandGrid::edge (b, bandCount),
+                                                                             (float) BandGrid::edge (b + 1, bandCount)));
         data.bandCount = bandCount;
     }
 
@@ -266,7 +267,7 @@ std::optional<float> SnapshotExchange::levelAt (const AnnotationSnapshot& s, flo
     const auto& bins = s.fftMagnitudes;
 
     if (hasBands && (shownBands == s.bandCount || bins.size() < 2))
-        return s.bandMagnitudes[(size_t) SpectrumAnalysisStage::bandOfFrequency (freq, s.bandCount)];
+        return s.bandMagnitudes[(size_t) BandGrid::bandOf (freq, s.bandCount)];
 
     if (bins.size() < 2)
         return std::nullopt;

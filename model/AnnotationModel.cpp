@@ -793,3 +793,21 @@ void AnnotationModel::fromXml (const juce::XmlElement& root)
 
     notifyListeners();
 }
+
+void AnnotationModel::setLayersVisible (bool shouldBeVisible)
+{
+    if (layersVisible == shouldBeVisible)
+        return;
+
+    layersVisible = shouldBeVisible;
+    notifyListeners();
+}
+
+void AnnotationModel::setSnapshotsVisible (bool shouldBeVisible)
+{
+    if (snapshotsVisible == shouldBeVisible)
+        return;
+
+    snapshotsVisible = shouldBeVisible;
+    notifyListeners();
+}

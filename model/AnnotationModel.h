@@ -42,6 +42,25 @@ public:
     /** The points all live strokes show together. */
     size_t shownStrokePoints() const;
 
+    /** Changes the record of that id in one of the lists (`change (record)`) and notifies once;
+        false, and no notification, when the list holds no such record. */
+    template <typename Record, typename Change>
+    bool edit (juce::OwnedArray<Record>& records, const juce::Uuid& id, Change&& change)
+    {
+        auto* record = findById (records, id);
+
+        if (record == nullptr)
+            return false;
+
+        change (*record);
+        notifyListeners();
+        return true;
+    }
+
+    /** Shows or hides every annotation layer, or every snapshot; notifies when that changed. */
+    void setLayersVisible (bool shouldBeVisible);
+    void setSnapshotsVisible (bool shouldBeVisible);
+
     void annotationsUpdated()  { notifyListeners(); }
     void notifyListeners();
 

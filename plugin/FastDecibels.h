@@ -3,16 +3,6 @@
 #include <bit>
 #include <cstdint>
 
-// Hot loops over whole spectra are built twice, for AVX2 and for the x86-64 baseline, and the
-// loader picks the one the CPU runs. Not in sanitizer builds: their runtimes are not up yet
-// when the loader resolves the choice.
-#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__) \
-    && ! defined (__clang__)
- #define QUILLVIEW_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define QUILLVIEW_VECTOR_CLONES
-#endif
-
 /** Conversions between power and decibels built from the float's exponent and short series,
     within 1e-5 dB of the library functions. They are branch-free, so loops over a whole
     spectrum (131073 bins at the highest order) compile to vector code, where the library's

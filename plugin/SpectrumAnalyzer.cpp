@@ -1,4 +1,5 @@
 #include "plugin/SpectrumAnalyzer.h"
+#include "render/VectorCode.h"
 
 #include <thread>
 

@@ -253,11 +253,7 @@ void SnapshotsPanel::Content::clickRow (int index, float x)
         else if (ChecklistRow::inEyeColumn (x, w))
         {
             model.pushUndoState();
-
-            if (auto* still = snapshotOf (entry))
-                still->visible = ! still->visible;
-
-            model.annotationsUpdated();
+            model.edit (model.snapshots, id, [] (AnnotationSnapshot& still) { still.visible = ! still.visible; });
         }
         else if (ChecklistRow::inDeleteColumn (x, w))
         {

@@ -657,7 +657,7 @@ TEST (AnnotationLayer, CapturedStrokesAreDrawnWholeThroughTheirClip)
                         continue;
 
                     g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[(size_t) snapshot->opacity].alpha);
-                    rig.layer.paintCapturedStrokes (g, *snapshot);
+                    rig.layer.paintCapturedStrokes (g, *snapshot, rig.layer.getWidth(), rig.layer.getHeight());
                     g.endTransparencyLayer();
                 }
             }

@@ -205,11 +205,11 @@ TEST (SpectrumReadouts, LabelTexts)
                                                    { 4.5f, "+4.50" }, { -99.994f, "-99.99" } };
 
     for (const auto& [level, text] : levels)
-        EXPECT_EQ (SpectrumComponent::levelText (level), text);
+        EXPECT_EQ (SpectrumStyles::levelText (level), text);
 
-    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-10.0f, -10.0f), "0.0 dB");
-    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-20.0f, -10.0f), "0.0 dB");
-    EXPECT_EQ (SpectrumComponent::dynamicRangeText (-4.0f, -16.26f), "12.3 dB");
+    EXPECT_EQ (SpectrumStyles::dynamicRangeText (-10.0f, -10.0f), "0.0 dB");
+    EXPECT_EQ (SpectrumStyles::dynamicRangeText (-20.0f, -10.0f), "0.0 dB");
+    EXPECT_EQ (SpectrumStyles::dynamicRangeText (-4.0f, -16.26f), "12.3 dB");
 }
 
 TEST (SpectrumReadouts, MetersSnapToBandsOrInterpolateBins)

@@ -2,6 +2,7 @@
 // meters in front) and a snapshot exported alone. With QUILLVIEW_SCREENSHOT_DIR set, the
 // pictures are written there as PNG files to look at.
 
+#include "annotation/AnnotationPainter.h"
 #include "display/SpectrumComponent.h"
 #include "plugin/DemoSignal.h"
 #include "tests/support/Pictures.h"
@@ -92,17 +93,47 @@ TEST (SpectrumPicture, BusySceneWithSnapshotsAndMeters)
     keepPicture (freeForm, "spectrum-fft-free-meters-900x568", true);
     EXPECT_GT (countOpaquePixels (freeForm), 1000);
 
+    // A drawing captured with its dance: the rails 8 dB either side of it, its level line 4 dB above.
     FreehandStroke stroke;
     stroke.points = { { 60.0f, -40.0f }, { 200.0f, -30.0f }, { 1000.0f, -35.0f }, { 5000.0f, -45.0f } };
     stroke.colour = juce::Colour (0xffff6b6b);
+
+    for (const auto& [f, level] : stroke.points)
+    {
+        stroke.frozenDrUpper.push_back (level + 8.0f);
+        stroke.frozenDrLower.push_back (level - 8.0f);
+        stroke.frozenLevelEdge.push_back (level + 4.0f);
+    }
+
     newer->capturedStrokes.push_back (stroke);
 
-    const auto exported = rig.view->renderSnapshotToImage (*newer, 900, 568);
+    // Exported with the strokes drawn as the window draws them.
+    AnnotationPainter strokes (model, rig.processor.viewport);
+    const auto exportOf = [&] (const AnnotationSnapshot& s, int w, int h)
+    {
+        return rig.view->renderSnapshotToImage (s, w, h, [&] (juce::Graphics& g, int width, int height)
+        {
+            strokes.paintCapturedStrokes (g, s, width, height);
+        });
+    };
+
+    const auto exported = exportOf (*newer, 900, 568);
     keepPicture (exported, "snapshot-export-900x568");
     EXPECT_EQ (exported.getWidth(), 900);
     EXPECT_EQ (exported.getPixelAt (450, 5).getAlpha(), 255) << "the background fills the picture";
     EXPECT_EQ (exported.getPixelAt (0, 567).getAlpha(), 0) << "its bottom-left corner is rounded";
-    EXPECT_EQ (rig.view->renderSnapshotToImage (*newer, 0, 10).getWidth(), 1);
+    EXPECT_EQ (exportOf (*newer, 0, 10).getWidth(), 1);
+
+    // Inside the dance's polygon (6 dB above the line at 1 kHz, clear of the line itself) the
+    // export shows the polygon, as the window does, where a bare line would leave the background.
+    auto bare = *newer;
+    bare.capturedStrokes.front().frozenDrUpper.clear();
+    const auto withoutPolygons = exportOf (bare, 900, 568);
+    const auto axes = rig.processor.viewport.mappingFor (900.0f, 568.0f);
+    const auto inside = juce::Point<int> ((int) axes.xOf (1000.0f), (int) axes.yOf (-35.0f + 6.0f));
+    EXPECT_NE (exported.getPixelAt (inside.x, inside.y), withoutPolygons.getPixelAt (inside.x, inside.y));
+    EXPECT_GT (exported.getPixelAt (inside.x, inside.y).getRed(), withoutPolygons.getPixelAt (inside.x, inside.y).getRed())
+        << "the polygon is tinted with the stroke's red";
 }
 
 TEST (SpectrumPicture, MetersReadOutsComeOutAsJuceDrawsTheirText)

@@ -1,3 +1,4 @@
+#include "model/BandGrid.h"
 #include "editor/SnapshotExchange.h"
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
@@ -167,7 +168,7 @@ TEST (SnapshotExchange, ACurveAtAnyFrequenciesKeepsItsShapeAndGetsBarsAsTheLiveO
 
     for (int b = 0; b < 31; ++b)
     {
-        const auto firstBin = std::ceil (grid.binOf (SpectrumAnalysisStage::bandEdge (b, 31)));
+        const auto firstBin = std::ceil (grid.binOf (BandGrid::edge (b, 31)));
         EXPECT_NEAR (data.bandMagnitudes[(size_t) b], pinkLevel (grid.freqOf (firstBin)), 0.01) << b;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/PixelBlend.h"
+#include "render/PixelBlend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/SpectrumComponent.h"
+#include "display/SpectrumPainter.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/Signals.h"
 
@@ -129,23 +130,23 @@ public:
     /** A meter's read-out through the painter's kept lines, in the label font. */
     void drawReadOut (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
     {
-        g.setFont (view.painter.labelFont);
-        view.painter.drawReadOut (g, text, area, justification);
+        g.setFont (view.painter->getMeterPainter().getLabelFont());
+        view.painter->getMeterPainter().drawReadOut (g, text, area, justification);
     }
 
-    const juce::Font& readOutFont() const  { return view.painter.labelFont; }
+    const juce::Font& readOutFont() const  { return view.painter->getMeterPainter().getLabelFont(); }
 
     /** The view's next frame drawn ahead, as a tick draws it: false when it cannot be. */
     bool drawAhead (juce::RectangleList<int>& changed)
     {
-        return view.painter.drawAhead ((float) view.getWidth(), (float) view.getHeight(), changed);
+        return view.painter->drawAhead ((float) view.getWidth(), (float) view.getHeight(), changed);
     }
 
     /** The view as its painter shows it at `scale` (what a paint lays on the window), into a
         picture of its pixels. */
     juce::Image paintedAt (float scale)
     {
-        return paintThrough (view.painter, scale);
+        return paintThrough (*view.painter, scale);
     }
 
     /** The same view drawn whole by a painter of its own over the same background, from the
@@ -164,7 +165,7 @@ public:
     {
         const auto w = (float) view.getWidth(), h = (float) view.getHeight();
 
-        for (const auto* snapshot : view.painter.annotations.snapshots)
+        for (const auto* snapshot : view.annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
@@ -175,7 +176,7 @@ public:
                 const juce::Image::BitmapData pixels (content, juce::Image::BitmapData::readWrite);
                 juce::Graphics cg (content);
                 cg.addTransform (juce::AffineTransform::scale (scale));
-                view.painter.paintSnapshotContent (cg, pixels, scale, w, h, *snapshot);
+                view.painter->paintSnapshotContent (cg, pixels, scale, w, h, *snapshot);
             }
 
             g.beginTransparencyLayer (SpectrumPainter::snapshotOpacity (*snapshot));
@@ -189,23 +190,25 @@ public:
     void paintSnapshotsThroughJuce (juce::Graphics& g)
     {
         const auto w = (float) view.getWidth(), h = (float) view.getHeight();
+        const auto axes = view.viewport.mappingFor (w, h);
+        std::vector<float> levels;
 
-        for (const auto* snapshot : view.painter.annotations.snapshots)
+        for (const auto* snapshot : view.annotations.snapshots)
         {
             if (! snapshot->visible)
                 continue;
 
-            const auto style = SpectrumComponent::makeSnapshotStyle (snapshot->colour);
+            const auto style = SpectrumStyles::snapshotStyle (snapshot->colour);
             g.beginTransparencyLayer (SpectrumPainter::snapshotOpacity (*snapshot));
 
             if (snapshot->fftLayerVisible
-                && view.painter.computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true, view.painter.curveLevels))
+                && view.painter->getLayout().computeCurve (w, h, snapshot->fftMagnitudes, { snapshot->fftSize, snapshot->sampleRate }, true, levels))
             {
                 juce::Path curve;
-                curve.startNewSubPath (0.0f, view.painter.curveLevels[0]);
+                curve.startNewSubPath (0.0f, levels[0]);
 
-                for (size_t i = 1; i < view.painter.curveLevels.size(); ++i)
-                    curve.lineTo ((float) i, view.painter.curveLevels[i]);
+                for (size_t i = 1; i < levels.size(); ++i)
+                    curve.lineTo ((float) i, levels[i]);
 
                 g.setColour (style.line);
                 g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered,
@@ -216,11 +219,11 @@ public:
             {
                 float left, barWidth;
 
-                if (! view.painter.barGeometry (b, snapshot->bandCount, w, left, barWidth))
+                if (! view.painter->barGeometry (b, snapshot->bandCount, w, left, barWidth))
                     continue;
 
-                const auto top = view.painter.yOfLevel (snapshot->bandMagnitudes[(size_t) b], h);
-                const auto bottom = view.painter.yOfLevel (snapshot->bandDrMin[(size_t) b], h);
+                const auto top = axes.clampedYOf (snapshot->bandMagnitudes[(size_t) b]);
+                const auto bottom = axes.clampedYOf (snapshot->bandDrMin[(size_t) b]);
                 g.setColour (style.line.withAlpha (0.075f));
                 g.fillRect (left, top, barWidth, juce::jmax (bottom - top, 1.0f));
                 g.setColour (style.line.withAlpha (0.175f));

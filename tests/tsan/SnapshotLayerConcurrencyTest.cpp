@@ -2,9 +2,9 @@
 // the paint helper together, frame after frame, the bands shown as they are done on every other
 // frame, against the same snapshots laid one at a time.
 
-#include "display/CurveRasterizer.h"
-#include "display/SnapshotLayer.h"
-#include "display/SolidRectFill.h"
+#include "render/CurveRasterizer.h"
+#include "render/SnapshotLayer.h"
+#include "render/SolidRectFill.h"
 
 #include <gtest/gtest.h>
 

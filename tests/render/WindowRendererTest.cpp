@@ -1,5 +1,5 @@
-#include "display/PixelBlend.h"
-#include "editor/WindowRenderer.h"
+#include "render/PixelBlend.h"
+#include "render/WindowRenderer.h"
 #include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "display/CurveRasterizer.h"
+#include "render/CurveRasterizer.h"
 
 #include "tests/support/PixelPaths.h"
 

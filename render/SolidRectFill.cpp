@@ -1,5 +1,5 @@
-#include "display/SolidRectFill.h"
-#include "display/PixelBlend.h"
+#include "render/SolidRectFill.h"
+#include "render/PixelBlend.h"
 
 #if QUILLVIEW_AVX2_PIXELS
  #define QUILLVIEW_AVX2_SPANS 1

@@ -2,12 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <atomic>
+#include "render/VectorCode.h"
 
-#if defined (__x86_64__) && defined (__GNUC__)
- #include <immintrin.h>
- #define QUILLVIEW_AVX2_PIXELS 1
-#endif
+#include <atomic>
 
 /** JUCE's blend of a premultiplied ARGB pixel over another (`PixelARGB::blend`), eight pixels at
     a time with AVX2.

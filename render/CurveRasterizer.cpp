@@ -1,6 +1,6 @@
-#include "display/CurveRasterizer.h"
-#include "display/PixelBlend.h"
-#include "plugin/FastDecibels.h"
+#include "render/CurveRasterizer.h"
+#include "render/PixelBlend.h"
+#include "render/VectorCode.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "display/LiveFrame.h"
-#include "plugin/FastDecibels.h"
+#include "render/LiveFrame.h"
+#include "render/VectorCode.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "display/RepaintAreas.h"
+#include "render/RepaintAreas.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "display/PixelRows.h"
+#include "render/PixelRows.h"
 
 #include "tests/support/PixelPaths.h"
 

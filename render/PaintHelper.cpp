@@ -1,4 +1,4 @@
-#include "display/PaintHelper.h"
+#include "render/PaintHelper.h"
 
 #include <thread>
 #include <utility>

@@ -1,5 +1,5 @@
-#include "editor/WindowRenderer.h"
-#include "display/PixelRows.h"
+#include "render/WindowRenderer.h"
+#include "render/PixelRows.h"
 
 namespace
 {
@@ -294,11 +294,4 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
     FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), *rectangles, clipScratch);
     table.iterate (fill);
     return true;
-}
-
-std::unique_ptr<juce::LowLevelGraphicsContext> WindowRenderer::LookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
-                                                                                                   juce::Point<int> origin,
-                                                                                                   const juce::RectangleList<int>& initialClip)
-{
-    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/PaintHelper.h"
+#include "render/PaintHelper.h"
 
 #include <juce_graphics/juce_graphics.h>
 

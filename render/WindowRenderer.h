@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 /** The context the plug-in's window paints through: JUCE's software renderer, with pictures and
     solid shapes laid down faster under the window's repaint areas.
@@ -17,7 +17,7 @@
       first pixel of each piece by a level or two.
     Anything else is left to JUCE.
 
-    The window's look-and-feel hands out this renderer, see `WindowRenderer::LookAndFeel`.
+    The window's look-and-feel hands out this renderer, see `WindowLookAndFeel`.
 */
 class WindowRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -33,16 +33,6 @@ public:
     /** Fills a shape with the solid colour by hand under a list of rectangles; false leaves it
         to JUCE. */
     bool fillShapeInAreas (const juce::Path&, const juce::AffineTransform&);
-
-    /** The look-and-feel whose windows paint through a `WindowRenderer`. Only the graphics
-        context differs from JUCE's own look-and-feel. */
-    class LookAndFeel  : public juce::LookAndFeel_V4
-    {
-    public:
-        std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn,
-                                                                              juce::Point<int> origin,
-                                                                              const juce::RectangleList<int>& initialClip) override;
-    };
 
     /** A fill's working lists: the clip's rectangles by their tops, those the row being filled
         crosses, and its spans on that row. */

@@ -1,4 +1,4 @@
-#include "display/RepaintAreas.h"
+#include "render/RepaintAreas.h"
 
 namespace
 {

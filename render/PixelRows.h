@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/PixelBlend.h"
+#include "render/PixelBlend.h"
 
 /** A row of opaque RGB pixels (3 bytes) laid as ARGB ones (4 bytes), as the window copies the
     view's picture wherever it repaints. Both keep blue, green and red in the same byte order, so

@@ -1,6 +1,6 @@
-#include "display/SnapshotLayer.h"
-#include "display/PixelBlend.h"
-#include "plugin/FastDecibels.h"
+#include "render/SnapshotLayer.h"
+#include "render/PixelBlend.h"
+#include "render/VectorCode.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "display/SolidRectFill.h"
+#include "render/SolidRectFill.h"
 
 #include "tests/support/PixelPaths.h"
 

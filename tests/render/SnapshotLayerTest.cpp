@@ -1,4 +1,4 @@
-#include "display/SnapshotLayer.h"
+#include "render/SnapshotLayer.h"
 #include "plugin/AnalyzerOptions.h"
 #include "tests/support/Pictures.h"
 

@@ -1,0 +1,26 @@
+#include "display/SpectrumStyles.h"
+
+namespace SpectrumStyles
+{
+    const CurveStyle mainBands { juce::Colour (0x2200c9db), juce::Colour (0x2200c9db), juce::Colour (0x0500c9db), true };
+    const CurveStyle mainFFT   { juce::Colour (0xb300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
+    const CurveStyle peakFFT   { juce::Colour (0x3300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
+    const juce::Colour levelColour { 0xffffaa33 };
+    const juce::Colour dynamicRangeColour { 0xfffb7185 };
+
+    CurveStyle snapshotStyle (juce::Colour colour)
+    {
+        return { colour.withAlpha (0.45f), colour.withAlpha (0.14f), colour.withAlpha (0.02f), false };
+    }
+
+    juce::String levelText (float level)
+    {
+        const auto text = juce::String (level, std::abs (level) < 100.0f ? 2 : 1);
+        return level >= 0.0f ? "+" + text : text;
+    }
+
+    juce::String dynamicRangeText (float drMax, float drMin)
+    {
+        return juce::String (juce::jmax (drMax - drMin, 0.0f), 1) + " dB";
+    }
+}

@@ -1,0 +1,191 @@
+#include "render/SpectrumFrame.h"
+
+SpectrumFrame::SpectrumFrame (PaintBackdrop backdropPainter, PaintMeter meterPainter)
+    : paintBackdrop (std::move (backdropPainter)), paintMeter (std::move (meterPainter))
+{
+}
+
+bool SpectrumFrame::setBackground (const juce::Image& newBackground, juce::Point<int> newPosition)
+{
+    if (newBackground == windowBackground && newPosition == positionOnBackground)
+        return false;
+
+    windowBackground = newBackground;
+    positionOnBackground = newPosition;
+    backdropKey = 0;
+    return true;
+}
+
+juce::uint64 SpectrumFrame::backgroundKey() const noexcept
+{
+    auto key = (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (windowBackground.getPixelData().get());
+    return key * 31 + (juce::uint64) (positionOnBackground.x * 65536 + positionOnBackground.y);
+}
+
+void SpectrumFrame::prepareBackdrop (float scale, float w, float h, juce::uint64 key, bool withOverlay)
+{
+    if (key == backdropKey && backdrop.isValid())
+        return;
+
+    const auto pixelWidth = juce::roundToInt (w * scale), pixelHeight = juce::roundToInt (h * scale);
+
+    if (backdrop.getWidth() != pixelWidth || backdrop.getHeight() != pixelHeight)
+        backdrop = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, false, juce::SoftwareImageType());
+
+    // Drawn as the window would draw them there: the background at the view's place on it
+    // (clear where there is none), then what the view lays over it.
+    backdrop.clear (backdrop.getBounds());
+    juce::Graphics picture (backdrop);
+    picture.addTransform (juce::AffineTransform::scale (scale));
+
+    if (windowBackground.isValid())
+        picture.drawImageAt (windowBackground, -positionOnBackground.x, -positionOnBackground.y);
+
+    if (withOverlay && paintBackdrop != nullptr)
+        paintBackdrop (picture, w, h);
+
+    backdropKey = key;
+}
+
+void SpectrumFrame::draw (const SpectrumScene& scene, float scale, juce::uint64 layoutKey,
+                          juce::RectangleList<int>* changed, juce::uint64 keyShown)
+{
+    // The curves' coverage first: their marks are the rows they cover, column by column.
+    for (auto [curve, rasterizer] : { std::pair { &scene.peak, &peakCurve }, std::pair { &scene.main, &mainCurve } })
+        if (curve->shown)
+            rasterizer->prepare (backdrop.getWidth(), backdrop.getHeight(), curve->x.data(), curve->y.data(), (int) curve->x.size(),
+                                 scene.curveThickness, curve->colour);
+
+    updateBarPaints (scene, scene.height, scale);
+
+    frame.begin (backdrop, layoutKey);
+    mark (scene, scale);
+    frame.restore();
+    paintScene (scene, scale);
+
+    if (windowBackground.isValid())
+    {
+        frame.show (scale, changed);
+        shownKey = keyShown;
+    }
+}
+
+void SpectrumFrame::paintInto (juce::Graphics& g, float scale) const
+{
+    // The transform undoes the context's scale exactly: the picture is copied, not resampled.
+    // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
+    // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
+    // than the repacking costs. Over nothing it is translucent, and blended whole.
+    g.drawImageTransformed (windowBackground.isValid() ? frame.getShown() : frame.getImage(),
+                            juce::AffineTransform::scale (1.0f / scale));
+}
+
+void SpectrumFrame::updateBarPaints (const SpectrumScene& scene, float h, float scale)
+{
+    if (scene.bars.empty() || (scene.barPaintsKey == barPaintsKey && ! barPaints.empty()))
+        return;
+
+    barPaints.clear();
+
+    for (const auto& paint : scene.barPaints)
+        barPaints.push_back ({ paint.top, paint.gradient ? std::make_unique<SolidRectFill::VerticalGradient> (paint.top, paint.bottom, h, scale)
+                                                         : nullptr });
+
+    barPaintsKey = scene.barPaintsKey;
+}
+
+void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
+{
+    const auto everything = frame.getImage().getBounds();
+
+    // A span in physical pixels, a pixel wider either side than JUCE's rounding can reach.
+    const auto physical = [scale] (float start, float end)
+    {
+        const auto a = start * scale, b = end * scale;
+
+        if (! (std::isfinite (a) && std::isfinite (b)))
+            return juce::Range<int> (-1, std::numeric_limits<int>::max() / 2);
+
+        const auto limit = [] (float v) { return (int) juce::jlimit (-1.0e6f, 1.0e6f, v); };
+        return juce::Range<int> (limit (std::floor (a)) - 1, limit (std::ceil (b)) + 2);
+    };
+
+    for (const auto& bar : scene.bars)
+    {
+        const auto columns = physical (bar.area.getX(), bar.area.getRight());
+        // A body reaches the foot of the view, where it is as it was; only its top moves.
+        const auto rows = bar.body ? physical (bar.area.getY(), bar.area.getY())
+                                   : physical (bar.area.getY(), bar.area.getBottom());
+        frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
+    }
+
+    for (const auto* curve : { scene.peak.shown ? &peakCurve : nullptr, scene.main.shown ? &mainCurve : nullptr })
+    {
+        if (curve == nullptr)
+            continue;
+
+        const auto columns = curve->getColumns();
+
+        for (auto x = columns.getStart(); x < columns.getEnd(); ++x)
+            if (const auto rows = curve->getRowsInColumn (x); ! rows.isEmpty())
+                frame.mark ({ x, rows.getStart(), 1, rows.getLength() });
+    }
+
+    for (const auto& meter : scene.meters)
+    {
+        const auto columns = physical ((float) meter.clip.getX(), (float) meter.clip.getRight());
+        const auto rows = physical ((float) meter.clip.getY(), (float) meter.clip.getBottom());
+        frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
+    }
+}
+
+void SpectrumFrame::paintScene (const SpectrumScene& scene, float scale)
+{
+    const auto& image = frame.getImage();
+
+    if (! scene.bars.empty() || scene.peak.shown || scene.main.shown)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+
+        // Each bar only where the frame is rebuilt: elsewhere its pixels are there already.
+        for (const auto& bar : scene.bars)
+        {
+            const auto left = bar.area.getX() * scale, right = bar.area.getRight() * scale;
+
+            if (! (std::isfinite (left) && std::isfinite (right)) || (size_t) bar.paint >= barPaints.size())
+                continue;
+
+            const auto columns = juce::Range<int> ((int) juce::jlimit (-1.0f, (float) image.getWidth(), std::floor (left)) - 1,
+                                                   (int) juce::jlimit (-1.0f, (float) image.getWidth(), std::ceil (right)) + 2);
+            const auto& paint = barPaints[(size_t) bar.paint];
+
+            frame.forEachPiece (columns, [&] (juce::Rectangle<int> clip)
+            {
+                if (paint.gradient != nullptr)
+                    SolidRectFill::fill (pixels, bar.area, scale, *paint.gradient, clip);
+                else
+                    SolidRectFill::fill (pixels, bar.area, scale, paint.colour, clip);
+            });
+        }
+
+        // The curves lie within the rows marked for them, all rebuilt.
+        if (scene.peak.shown)
+            peakCurve.blendRows (pixels, peakCurve.getRows());
+
+        if (scene.main.shown)
+            mainCurve.blendRows (pixels, mainCurve.getRows());
+    }
+
+    if (scene.meters.empty() || paintMeter == nullptr)
+        return;
+
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    for (const auto& meter : scene.meters)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (meter.clip);
+        paintMeter (g, meter);
+    }
+}
