@@ -136,6 +136,9 @@ public:
 
     const juce::Font& readOutFont() const  { return view.painter->getMeterPainter().getLabelFont(); }
 
+    /** What the last frame drew, as its layout laid it out. */
+    const SpectrumScene& scene() const  { return view.painter->getScene(); }
+
     /** The view's next frame drawn ahead, as a tick draws it: false when it cannot be. */
     bool drawAhead (juce::RectangleList<int>& changed)
     {
