@@ -34,6 +34,26 @@ StrokeDance::StrokePolyState& StrokeDance::polyStateFor (const FreehandStroke& s
     return *it;
 }
 
+namespace
+{
+    /** A rail a step towards its target, or onto it once the step would leave it closer than
+        the resting distance or would be lost to rounding; true when it moved. */
+    bool approach (float& rail, float target)
+    {
+        const auto before = rail;
+        const auto next = rail + StrokeDance::smoothing * (target - rail);
+        rail = std::abs (target - next) < StrokeDance::restingDistanceDb || juce::exactlyEqual (next, rail) ? target : next;
+        return ! juce::exactlyEqual (rail, before);
+    }
+
+    bool settle (float& rail, float target)
+    {
+        const auto before = rail;
+        rail = target;
+        return ! juce::exactlyEqual (rail, before);
+    }
+}
+
 bool StrokeDance::step (const BandDanceData& bandDanceDataAt, const ViewportRange::Mapping& axes, juce::RectangleList<int>* changed)
 {
     if (! bandDanceDataAt)
@@ -47,28 +67,11 @@ bool StrokeDance::step (const BandDanceData& bandDanceDataAt, const ViewportRang
         return hadRails;
     }
 
-    const auto approach = [] (float& rail, float target)
-    {
-        const auto before = rail;
-        const auto next = rail + smoothing * (target - rail);
-        rail = std::abs (target - next) < restingDistanceDb || juce::exactlyEqual (next, rail) ? target : next;
-        return ! juce::exactlyEqual (rail, before);
-    };
-
-    const auto settle = [] (float& rail, float target)
-    {
-        const auto before = rail;
-        rail = target;
-        return ! juce::exactlyEqual (rail, before);
-    };
-
-    auto moved = false;
     const auto statesBefore = polyStates.size();
-
     polyStates.erase (std::remove_if (polyStates.begin(), polyStates.end(),
                                       [this] (const auto& s) { return AnnotationModel::findById (model.strokes, s.strokeId) == nullptr; }),
                       polyStates.end());
-    moved = polyStates.size() != statesBefore;
+    auto moved = polyStates.size() != statesBefore;
 
     // A stroke that lost its rails or got new ones is painted again whole, with the layer.
     auto everything = moved;
@@ -85,56 +88,69 @@ bool StrokeDance::step (const BandDanceData& bandDanceDataAt, const ViewportRang
         everything = everything || ! hadRails;
 
         auto& state = polyStateFor (*stroke);
-        std::array<float*, 3> rails { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
-
-        for (size_t r = 0; r < rails.size(); ++r)
-            railsBefore[r].assign (rails[r], rails[r] + n);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto [f, d] = stroke->points[i];
-            float level, activity, lo, hi;
-
-            if (bandDanceDataAt (f, level, activity, lo, hi))
-            {
-                const auto cap = i < stroke->caps.size() ? stroke->caps[i] : d;
-                moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
-                moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
-                moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
-            }
-            else
-            {
-                moved = settle (state.drUpper[i], d) || moved;
-                moved = settle (state.drLower[i], d) || moved;
-                moved = settle (state.levelEdge[i], d) || moved;
-            }
-        }
+        moved = stepRails (*stroke, state, bandDanceDataAt) || moved;
 
         if (changed != nullptr && ! everything)
             addWhereTheDanceMoved (*stroke, state, axes);
     }
 
     if (changed != nullptr && ! everything && ! edgeAreas.empty())
-    {
-        // The edges' areas of all strokes, joined where that wastes least down to a few: a
-        // window pays for every area it is sent (its own copy to the screen, and waiting for it)
-        // beyond the pixels in it.
-        std::sort (edgeAreas.begin(), edgeAreas.end(), [] (const auto& a, const auto& b) { return a.getX() < b.getX(); });
-        danceAreas.clear();
-
-        for (const auto& area : edgeAreas)
-            danceAreas.add (area);
-
-        danceAreas.coalesce (maxDanceAreas);
-
-        for (const auto& area : danceAreas.getAreas())
-            changed->add (area);
-    }
+        addEdgeAreasTo (*changed);
 
     if (changed != nullptr && moved && everything)
         changed->add (boundsOf (axes));
 
     return moved;
+}
+
+bool StrokeDance::stepRails (const FreehandStroke& stroke, StrokePolyState& state, const BandDanceData& bandDanceDataAt)
+{
+    const auto n = stroke.points.size();
+    std::array<float*, 3> rails { state.drUpper.data(), state.drLower.data(), state.levelEdge.data() };
+
+    for (size_t r = 0; r < rails.size(); ++r)
+        railsBefore[r].assign (rails[r], rails[r] + n);
+
+    auto moved = false;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto [f, d] = stroke.points[i];
+        float level, activity, lo, hi;
+
+        if (bandDanceDataAt (f, level, activity, lo, hi))
+        {
+            const auto cap = i < stroke.caps.size() ? stroke.caps[i] : d;
+            moved = approach (state.drUpper[i], juce::jmax (d, hi)) || moved;
+            moved = approach (state.drLower[i], juce::jmin (lo, d)) || moved;
+            moved = approach (state.levelEdge[i], d + activity * (level - cap)) || moved;
+        }
+        else
+        {
+            moved = settle (state.drUpper[i], d) || moved;
+            moved = settle (state.drLower[i], d) || moved;
+            moved = settle (state.levelEdge[i], d) || moved;
+        }
+    }
+
+    return moved;
+}
+
+void StrokeDance::addEdgeAreasTo (juce::RectangleList<int>& changed)
+{
+    // The edges' areas of all strokes, joined where that wastes least down to a few: a window
+    // pays for every area it is sent (its own copy to the screen, and waiting for it) beyond
+    // the pixels in it.
+    std::sort (edgeAreas.begin(), edgeAreas.end(), [] (const auto& a, const auto& b) { return a.getX() < b.getX(); });
+    danceAreas.clear();
+
+    for (const auto& area : edgeAreas)
+        danceAreas.add (area);
+
+    danceAreas.coalesce (maxDanceAreas);
+
+    for (const auto& area : danceAreas.getAreas())
+        changed.add (area);
 }
 
 void StrokeDance::addWhereTheDanceMoved (const FreehandStroke& stroke, const StrokePolyState& state, const ViewportRange::Mapping& axes)

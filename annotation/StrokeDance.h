@@ -45,6 +45,11 @@ public:
     void freezeRailsInto (FreehandStroke&) const;
 
 private:
+    /** One step of a stroke's rails, each point's towards the band under it (onto the stroke
+        where there is none); their levels before it go to `railsBefore`. True when one moved. */
+    bool stepRails (const FreehandStroke&, StrokePolyState&, const BandDanceData&);
+    /** The edges' areas of the step, joined down to a few, added to `changed`. */
+    void addEdgeAreasTo (juce::RectangleList<int>& changed);
     /** Adds to `edgeAreas` where a stroke's polygons changed in the step just taken (its rails
         before the step are in `railsBefore`). */
     void addWhereTheDanceMoved (const FreehandStroke&, const StrokePolyState&, const ViewportRange::Mapping&);

@@ -138,6 +138,14 @@ std::unique_ptr<CogSelect> AnalyzerToolbars::makeCog (LedToolButton& button, int
 
 void AnalyzerToolbars::buildLeftToolbar()
 {
+    // Band resolution and DR window share the RTA's notch, below its button.
+    auto& rtaNotch = addViewButtons();
+    addAnalysisSettings (rtaNotch);
+    addSourceButtons();
+}
+
+Notch& AnalyzerToolbars::addViewButtons()
+{
     auto& holdNotch = leftToolbar.addNotch (Opens::inboard, Stack::start, false);
     holdButton = holdNotch.addButton ("Hold");
     holdButton->setGlyphText ("HOLD");
@@ -173,7 +181,11 @@ void AnalyzerToolbars::buildLeftToolbar()
         }
     };
     trackTool (*rtaButton, "RTA", Help::rta);
+    return rtaNotch;
+}
 
+void AnalyzerToolbars::addAnalysisSettings (Notch& rtaNotch)
+{
     bandsButton = rtaNotch.addButton ("Bands");
     bandsButton->setGlyphText (text (rowOf (AnalyzerOptions::bandResolutions, bandResolutionIndex).shortLabel));
     bandsCog = makeCog (*bandsButton, (int) AnalyzerOptions::bandResolutions.size(), Direction::upDecreases, bandResolutionIndex);
@@ -205,23 +217,6 @@ void AnalyzerToolbars::buildLeftToolbar()
         return Help::tiltOpening + text (rowOf (AnalyzerOptions::tilts, tiltIndex).label) + Help::tiltEnding;
     });
 
-    auto& sourceNotch = leftToolbar.addNotch (Opens::inboard, Stack::end, false);
-    stereoButton = addSourceButton (sourceNotch, "St", AnalysisSource::stereo, "Stereo", Help::stereo);
-    stereoButton->setGlyphFactory (HeroIcons::signals);
-    stereoButton->setToggleState (true, juce::dontSendNotification);
-    leftButton = addSourceButton (sourceNotch, "L", AnalysisSource::left, "Left", Help::left);
-    rightButton = addSourceButton (sourceNotch, "R", AnalysisSource::right, "Right", Help::right);
-    midButton = addSourceButton (sourceNotch, "M", AnalysisSource::mid, "Mid (M)", Help::mid);
-    sideButton = addSourceButton (sourceNotch, "S", AnalysisSource::side, "Side (S)", Help::side);
-
-    auto& monitoringNotch = leftToolbar.addNotch (Opens::outboard, Stack::end, true);
-    monitoringButton = monitoringNotch.addButton ("Monitoring");
-    monitoringButton->setGlyphText ("IN");
-    monitoringButton->setClickingTogglesState (true);
-    monitoringButton->setToggleState (true, juce::dontSendNotification);
-    monitoringButton->onClick = [this] { if (onMonitoringChanged) onMonitoringChanged (monitoringButton->getToggleState()); };
-    trackTool (*monitoringButton, "Input monitoring", Help::monitoring);
-
     // Host-parameter cogs report every change, mirrored ones included; the owner drops repeats.
     const auto engageExclusively = [this] (CogSelect& cog) { cog.onEngage = [this, &cog] { dismissAllCogsExcept (&cog); }; };
     const auto wireSetting = [this] (CogSelect& cog, Setting setting, std::function<void (int)> AnalyzerToolbars::* callback)
@@ -242,7 +237,43 @@ void AnalyzerToolbars::buildLeftToolbar()
     wireSetting (*tiltCog, Setting::tilt, &AnalyzerToolbars::onTiltChanged);
 }
 
+void AnalyzerToolbars::addSourceButtons()
+{
+    auto& sourceNotch = leftToolbar.addNotch (Opens::inboard, Stack::end, false);
+    stereoButton = addSourceButton (sourceNotch, "St", AnalysisSource::stereo, "Stereo", Help::stereo);
+    stereoButton->setGlyphFactory (HeroIcons::signals);
+    stereoButton->setToggleState (true, juce::dontSendNotification);
+    leftButton = addSourceButton (sourceNotch, "L", AnalysisSource::left, "Left", Help::left);
+    rightButton = addSourceButton (sourceNotch, "R", AnalysisSource::right, "Right", Help::right);
+    midButton = addSourceButton (sourceNotch, "M", AnalysisSource::mid, "Mid (M)", Help::mid);
+    sideButton = addSourceButton (sourceNotch, "S", AnalysisSource::side, "Side (S)", Help::side);
+
+    auto& monitoringNotch = leftToolbar.addNotch (Opens::outboard, Stack::end, true);
+    monitoringButton = monitoringNotch.addButton ("Monitoring");
+    monitoringButton->setGlyphText ("IN");
+    monitoringButton->setClickingTogglesState (true);
+    monitoringButton->setToggleState (true, juce::dontSendNotification);
+    monitoringButton->onClick = [this] { if (onMonitoringChanged) onMonitoringChanged (monitoringButton->getToggleState()); };
+    trackTool (*monitoringButton, "Input monitoring", Help::monitoring);
+}
+
 void AnalyzerToolbars::buildRightToolbar()
+{
+    addSidebarButtons();
+    addToolButtons();
+    addAnnotationOptions();
+    addHelpButton();
+
+    wireAnnotationCog (*strokeColourCog, strokeColourIndex, &AnalyzerToolbars::onStrokeColourChanged);
+    wireAnnotationCog (*meterColourCog, measurementColourIndex, &AnalyzerToolbars::onMeasurementColourChanged);
+    wireAnnotationCog (*pointScaleCog, pointScaleIndex, &AnalyzerToolbars::onStrokePointsChanged);
+    wireAnnotationCog (*snapshotOpacityCog, snapshotOpacityIndex, &AnalyzerToolbars::onSnapshotOpacityChanged);
+    wireAnnotationCog (*snapshotColourCog, snapshotColourIndex, &AnalyzerToolbars::onSnapshotColourChanged);
+
+    setLayerOptionsVisible (false, false, false);
+}
+
+void AnalyzerToolbars::addSidebarButtons()
 {
     auto& sidebarNotch = rightToolbar.addNotch (Opens::outboard, Stack::middle, true);
     layersButton = sidebarNotch.addButton ("Layers");
@@ -280,7 +311,10 @@ void AnalyzerToolbars::buildRightToolbar()
             onLayersToggled (false);
     };
     trackTool (*snapshotsButton, "Snapshots", Help::snapshots);
+}
 
+void AnalyzerToolbars::addToolButtons()
+{
     auto& toolNotch = rightToolbar.addNotch (Opens::inboard, Stack::start, false);
     const auto addTool = [&] (const char* name, GlyphFactory glyph, ToolMode mode, const char* help)
     {
@@ -304,7 +338,10 @@ void AnalyzerToolbars::buildRightToolbar()
     snapButton->setGlyphFactory (HeroIcons::camera);
     snapButton->onClick = [this] { if (onSnap) onSnap(); };
     trackTool (*snapButton, "Snap", Help::snap);
+}
 
+void AnalyzerToolbars::addAnnotationOptions()
+{
     annotationOptionsNotch = &rightToolbar.addNotch (Opens::inboard, Stack::middle, false);
     auto& options = *annotationOptionsNotch;
 
@@ -356,7 +393,10 @@ void AnalyzerToolbars::buildRightToolbar()
     deleteButton->setGlyphFactory (HeroIcons::crossDisc);
     deleteButton->onClick = [this] { if (onDeleteSelected) onDeleteSelected(); };
     trackTool (*deleteButton, "Delete", Help::deleteSelected);
+}
 
+void AnalyzerToolbars::addHelpButton()
+{
     helpButton = rightToolbar.addLooseButton (Stack::end, "Help");
     helpButton->setGlyphFactory (HeroIcons::lifebuoy);
     helpButton->setClickingTogglesState (true);
@@ -379,14 +419,6 @@ void AnalyzerToolbars::buildRightToolbar()
         if (onToolHoverEnd)
             onToolHoverEnd();
     };
-
-    wireAnnotationCog (*strokeColourCog, strokeColourIndex, &AnalyzerToolbars::onStrokeColourChanged);
-    wireAnnotationCog (*meterColourCog, measurementColourIndex, &AnalyzerToolbars::onMeasurementColourChanged);
-    wireAnnotationCog (*pointScaleCog, pointScaleIndex, &AnalyzerToolbars::onStrokePointsChanged);
-    wireAnnotationCog (*snapshotOpacityCog, snapshotOpacityIndex, &AnalyzerToolbars::onSnapshotOpacityChanged);
-    wireAnnotationCog (*snapshotColourCog, snapshotColourIndex, &AnalyzerToolbars::onSnapshotColourChanged);
-
-    setLayerOptionsVisible (false, false, false);
 }
 
 void AnalyzerToolbars::wireAnnotationCog (CogSelect& cog, int& indexMember, std::function<void (int)> AnalyzerToolbars::* callback)

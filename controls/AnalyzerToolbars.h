@@ -110,7 +110,14 @@ private:
     };
 
     void buildLeftToolbar();
+    Notch& addViewButtons();              // Hold, FFT, RTA; returns the RTA's notch
+    void addAnalysisSettings (Notch& rtaNotch);   // band resolution, DR window, tilt: the host's settings
+    void addSourceButtons();              // the analysed channels, input monitoring
     void buildRightToolbar();
+    void addSidebarButtons();             // Layers, Snapshots
+    void addToolButtons();                // Select, Measure, Pencil, Snap
+    void addAnnotationOptions();          // the selected annotation's colour, points, opacity, note, delete
+    void addHelpButton();
     void trackTool (juce::Button&, const char* title, const char* help);
     void trackTool (juce::Button&, const char* title, std::function<juce::String()> help);
     LedToolButton* addSourceButton (Notch&, const char* glyphText, AnalysisSource, const char* title, const char* help);

@@ -143,10 +143,32 @@ int NotchToolbar::minimumAxialLength() const
 void NotchToolbar::resized()
 {
     const auto vertical = orientation == Orientation::vertical;
-    const auto length = vertical ? getHeight() : getWidth();
+    const auto plan = planStacks (vertical ? getHeight() : getWidth());
+    const auto anyChanged = showLaidOutItems();
     const auto cross = vertical ? getWidth() : getHeight();
 
-    std::vector<Item*> stacks[3];
+    placeStack (plan.stacks[(int) Stack::start], plan.startAt, cross);
+    placeStack (plan.stacks[(int) Stack::middle], plan.middleAt, cross);
+    placeStack (plan.stacks[(int) Stack::end], plan.endAt, cross);
+
+    if (anyChanged)
+        repaint();
+}
+
+int NotchToolbar::stackLength (const std::vector<Item*>& stack) const
+{
+    int total = 0;
+
+    for (size_t i = 0; i < stack.size(); ++i)
+        total += (i > 0 ? gap : 0) + itemAxialLength (*stack[i]);
+
+    return total;
+}
+
+NotchToolbar::StackPlan NotchToolbar::planStacks (int length)
+{
+    StackPlan plan;
+    auto& stacks = plan.stacks;
 
     for (auto& item : items)
     {
@@ -155,16 +177,6 @@ void NotchToolbar::resized()
         if (item.visible)
             stacks[(int) item.stack].push_back (&item);
     }
-
-    const auto stackLength = [this] (const std::vector<Item*>& stack)
-    {
-        int total = 0;
-
-        for (size_t i = 0; i < stack.size(); ++i)
-            total += (i > 0 ? gap : 0) + itemAxialLength (*stack[i]);
-
-        return total;
-    };
 
     const auto drop = [] (std::vector<Item*>& stack)
     {
@@ -184,27 +196,27 @@ void NotchToolbar::resized()
     }
 
     const auto startEnd = startStack.empty() ? endMargin : endMargin + stackLength (startStack) + gap;
+    plan.startAt = endMargin;
 
     // The end stack shows whole or not at all.
     auto& endStack = stacks[(int) Stack::end];
-    int endStart = length;
+    plan.endAt = length;
 
     if (! endStack.empty())
     {
-        endStart = length - endMargin - stackLength (endStack);
+        plan.endAt = length - endMargin - stackLength (endStack);
 
-        if (endStart < startEnd)
+        if (plan.endAt < startEnd)
             drop (endStack);
     }
 
     // The middle stack is centred, pushed clear of the others, or dropped whole.
     auto& middleStack = stacks[(int) Stack::middle];
-    int middleStart = 0;
 
     if (! middleStack.empty())
     {
         const auto m = stackLength (middleStack);
-        const auto limit = endStack.empty() ? length - endMargin : endStart - gap;
+        const auto limit = endStack.empty() ? length - endMargin : plan.endAt - gap;
         const auto lower = startStack.empty() ? 0 : startEnd;
         auto candidate = juce::jmax ((length - m) / 2, lower, 0);
 
@@ -214,9 +226,14 @@ void NotchToolbar::resized()
         if (candidate < lower || candidate + m > limit)
             drop (middleStack);
         else
-            middleStart = candidate;
+            plan.middleAt = candidate;
     }
 
+    return plan;
+}
+
+bool NotchToolbar::showLaidOutItems()
+{
     auto anyChanged = false;
 
     for (auto& item : items)
@@ -231,34 +248,31 @@ void NotchToolbar::resized()
         }
     }
 
-    const auto place = [&] (const std::vector<Item*>& stack, int position)
+    return anyChanged;
+}
+
+void NotchToolbar::placeStack (const std::vector<Item*>& stack, int position, int cross)
+{
+    const auto vertical = orientation == Orientation::vertical;
+
+    for (auto* item : stack)
     {
-        for (auto* item : stack)
+        const auto itemLength = itemAxialLength (*item);
+
+        if (item->notch != nullptr)
         {
-            const auto itemLength = itemAxialLength (*item);
-
-            if (item->notch != nullptr)
-            {
-                item->notch->setBounds (vertical ? juce::Rectangle<int> (0, position, cross, itemLength)
-                                                 : juce::Rectangle<int> (position, 0, itemLength, cross));
-            }
-            else
-            {
-                const auto across = (cross - looseButtonLength) / 2;
-                item->button->setBounds (vertical ? juce::Rectangle<int> (across, position, looseButtonLength, looseButtonLength)
-                                                  : juce::Rectangle<int> (position, across, looseButtonLength, looseButtonLength));
-            }
-
-            position += itemLength + gap;
+            item->notch->setBounds (vertical ? juce::Rectangle<int> (0, position, cross, itemLength)
+                                             : juce::Rectangle<int> (position, 0, itemLength, cross));
         }
-    };
+        else
+        {
+            const auto across = (cross - looseButtonLength) / 2;
+            item->button->setBounds (vertical ? juce::Rectangle<int> (across, position, looseButtonLength, looseButtonLength)
+                                              : juce::Rectangle<int> (position, across, looseButtonLength, looseButtonLength));
+        }
 
-    place (startStack, endMargin);
-    place (middleStack, middleStart);
-    place (endStack, endStart);
-
-    if (anyChanged)
-        repaint();
+        position += itemLength + gap;
+    }
 }
 
 //==============================================================================

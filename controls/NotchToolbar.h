@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "controls/Notch.h"
 
 /** A dark toolbar strip, 36 px thick, whose outline is bitten into by the pockets of its notches.
@@ -93,6 +95,21 @@ private:
 
     void applyNotchLayout (Notch&);
     int itemAxialLength (const Item&) const;
+    int stackLength (const std::vector<Item*>&) const;
+
+    /** Which visible items fit along `length`, by stack, and where each stack starts: the start
+        stack sheds items from its far end, the end stack shows whole or not at all, the middle
+        one is centred clear of the others or dropped. Marks each item laid out or not. */
+    struct StackPlan
+    {
+        std::array<std::vector<Item*>, 3> stacks;
+        int startAt = 0, middleAt = 0, endAt = 0;
+    };
+
+    StackPlan planStacks (int length);
+    /** Shows the items laid out and hides the rest; true when any changed. */
+    bool showLaidOutItems();
+    void placeStack (const std::vector<Item*>&, int position, int cross);
     juce::Component* componentOf (const Item&) const;
     std::vector<Cutout> currentCutouts() const;
 

@@ -108,9 +108,6 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
 QuillviewEditor::~QuillviewEditor()
 {
-    if (sidebarAnimator.has_value())
-        animatorUpdater.removeAnimator (*sidebarAnimator);
-
     frequencyRuler.removeMouseListener (this);
     dbRuler.removeMouseListener (this);
     removeMouseListener (&clickAwayFromNote);
@@ -133,8 +130,8 @@ QuillviewEditor::~QuillviewEditor()
 void QuillviewEditor::paint (juce::Graphics& g)
 {
     // While the sidebar slides, everything that does not move is one picture taken at its start.
-    if (viewsFrozenForSlide)
-        paintSlideBackdrop (g);
+    if (sidebarSlide.areViewsFrozen())
+        sidebarSlide.paintFrozen (g, [this] (juce::Graphics& picture) { paintBackground (picture); });
     else
         paintBackground (g);
 }
@@ -151,7 +148,7 @@ void QuillviewEditor::paintBackground (juce::Graphics& g)
 void QuillviewEditor::resized()
 {
     // A frozen picture of the old size would not cover the new one.
-    thawViewsAfterSlide();
+    sidebarSlide.thawViews();
 
     spectrum.pauseRendering();
     startTimer (resizeSettleMs);
@@ -255,12 +252,7 @@ void QuillviewEditor::setSidebarProgress (float progress)
 void QuillviewEditor::startSidebarSlide (bool open)
 {
     const auto target = open ? 1.0f : 0.0f;
-
-    if (sidebarAnimator.has_value())
-    {
-        animatorUpdater.removeAnimator (*sidebarAnimator);
-        sidebarAnimator.reset();
-    }
+    sidebarSlide.stop();
 
     if (juce::approximatelyEqual (sidebarProgress, target))
     {
@@ -283,96 +275,8 @@ void QuillviewEditor::startSidebarSlide (bool open)
 
     spectrum.pauseRendering();
     layoutChrome();
-    freezeViewsForSlide();
-
-    sidebarAnimator = juce::ValueAnimatorBuilder {}
-                          .withDurationMs (sidebarSlideMs)
-                          .withEasing (juce::Easings::createCubicBezier (0.16f, 1.0f, 0.3f, 1.0f))
-                          .withOnStartReturningValueChangedCallback ([this, target]
-                          {
-                              return [this, target, origin = sidebarProgress] (float eased)
-                              {
-                                  setSidebarProgress (origin + (target - origin) * eased);
-                              };
-                          })
-                          .build();
-
-    animatorUpdater.addAnimator (*sidebarAnimator, [this] { settleSidebar(); });
-    sidebarAnimator->start();
-}
-
-std::array<juce::Component*, 6> QuillviewEditor::slideFrozenViews()
-{
-    return { &spectrum, &grid, &annotationLayer, &frequencyRuler, &dbRuler, &bubbleLayer };
-}
-
-void QuillviewEditor::freezeViewsForSlide()
-{
-    if (viewsFrozenForSlide || getWidth() <= 0 || getHeight() <= 0)
-        return;
-
-    // The picture is taken on the first frame that paints, at that frame's pixel scale.
-    viewsFrozenForSlide = true;
-    const auto views = slideFrozenViews();
-
-    for (size_t i = 0; i < views.size(); ++i)
-    {
-        shownBeforeSlide[i] = views[i]->isVisible();
-        views[i]->setVisible (false);
-    }
-
-    repaint();
-}
-
-void QuillviewEditor::paintSlideBackdrop (juce::Graphics& g)
-{
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    if (! slideBackdrop.isValid() || ! juce::approximatelyEqual (scale, slideBackdropScale))
-    {
-        slideBackdropScale = scale;
-        slideBackdrop = juce::Image (juce::Image::RGB, juce::roundToInt ((float) getWidth() * scale),
-                                     juce::roundToInt ((float) getHeight() * scale), false, juce::SoftwareImageType());
-
-        juce::Graphics picture (slideBackdrop);
-        picture.addTransform (juce::AffineTransform::scale (scale));
-        paintBackground (picture);
-
-        // The views are hidden for the slide; they paint here as they last stood.
-        const auto views = slideFrozenViews();
-
-        for (size_t i = 0; i < views.size(); ++i)
-        {
-            if (! shownBeforeSlide[i] || views[i]->getBounds().isEmpty())
-                continue;
-
-            juce::Graphics::ScopedSaveState saved (picture);
-            picture.reduceClipRegion (views[i]->getBounds());
-            picture.setOrigin (views[i]->getPosition());
-            views[i]->paintEntireComponent (picture, true);
-        }
-    }
-
-    // Undoing the context's scale exactly copies the picture rather than resampling it.
-    if (juce::approximatelyEqual (slideBackdropScale, 1.0f))
-        g.drawImageAt (slideBackdrop, 0, 0);
-    else
-        g.drawImageTransformed (slideBackdrop, juce::AffineTransform::scale (1.0f / slideBackdropScale));
-}
-
-bool QuillviewEditor::thawViewsAfterSlide()
-{
-    if (! viewsFrozenForSlide)
-        return false;
-
-    viewsFrozenForSlide = false;
-    slideBackdrop = {};
-    const auto views = slideFrozenViews();
-
-    for (size_t i = 0; i < views.size(); ++i)
-        views[i]->setVisible (shownBeforeSlide[i]);
-
-    return true;
+    sidebarSlide.freezeViews();
+    sidebarSlide.start (sidebarProgress, target);
 }
 
 void QuillviewEditor::settleSidebar()
@@ -386,7 +290,7 @@ void QuillviewEditor::settleSidebar()
     snapshotsPanel.setBufferedToImage (false);
     layoutChrome();
 
-    if (thawViewsAfterSlide() && ! isSettlingAfterResize())
+    if (sidebarSlide.thawViews() && ! isSettlingAfterResize())
         spectrum.resumeRendering();
 }
 
@@ -669,8 +573,6 @@ void QuillviewEditor::deleteSelected()
 
 void QuillviewEditor::wireAnnotationEditing()
 {
-    auto& model = processor.annotations;
-
     bubbleLayer.onEditMeasurementNote = [this] (FrequencyMeasurement* meter, juce::Point<int> anchor)
     {
         notePopover.showForMeasurement (meter, anchor, bubbleLayer.getBounds());
@@ -719,6 +621,12 @@ void QuillviewEditor::wireAnnotationEditing()
     annotationLayer.getVisibleBandCount = [this] { return processor.displayMode.bandsVisible ? processor.displayMode.bandCount : 0; };
     annotationLayer.getBandCount = [this] { return processor.displayMode.bandCount; };
 
+    wireNotes();
+    wireSelectionCogs();
+}
+
+void QuillviewEditor::wireNotes()
+{
     notePopover.onDismissed = [this] { annotationLayer.clearSelection(); };
     // A note opens from the display unless a sidebar's row says otherwise once it is open.
     notePopover.onOpening = [this] { noteReturnsTo = &annotationLayer; };
@@ -744,7 +652,11 @@ void QuillviewEditor::wireAnnotationEditing()
 
         return keyPressed (key);
     };
+}
 
+void QuillviewEditor::wireSelectionCogs()
+{
+    auto& model = processor.annotations;
     toolbars.onToolChanged = [this] (ToolMode mode) { annotationLayer.setToolMode (mode); };
 
     // The cogs of the selected annotation change it in place; the undo step was taken when
@@ -799,6 +711,27 @@ void QuillviewEditor::wireAnnotationEditing()
 //==============================================================================
 void QuillviewEditor::wireSidebars()
 {
+    sidebarSlide.onStep = [this] (float progress) { setSidebarProgress (progress); };
+    sidebarSlide.onFinished = [this] { settleSidebar(); };
+
+    wireLayersPanel();
+    wireSnapshotsPanel();
+
+    toolbars.onLayersToggled = [this] (bool on)
+    {
+        layersSidebarOpen = on;
+        syncSidebar();
+    };
+    toolbars.onSnapshotsToggled = [this] (bool on)
+    {
+        snapshotsSidebarOpen = on;
+        syncSidebar();
+    };
+    toolbars.onSnap = [this] { captureSnapshot(); };
+}
+
+void QuillviewEditor::wireLayersPanel()
+{
     auto& model = processor.annotations;
     const auto openNote = [this] (auto* record, auto show)
     {
@@ -843,7 +776,11 @@ void QuillviewEditor::wireSidebars()
         model.pushUndoState();
         model.setLayersVisible (shown);
     };
+}
 
+void QuillviewEditor::wireSnapshotsPanel()
+{
+    auto& model = processor.annotations;
     snapshotsPanel.onSelectSnapshot = [this] (const juce::Uuid& id) { annotationLayer.selectSnapshot (id); };
     snapshotsPanel.onOpenSnapshotNote = [this] (const juce::Uuid& id)
     {
@@ -875,18 +812,6 @@ void QuillviewEditor::wireSidebars()
         model.pushUndoState();
         model.setSnapshotsVisible (shown);
     };
-
-    toolbars.onLayersToggled = [this] (bool on)
-    {
-        layersSidebarOpen = on;
-        syncSidebar();
-    };
-    toolbars.onSnapshotsToggled = [this] (bool on)
-    {
-        snapshotsSidebarOpen = on;
-        syncSidebar();
-    };
-    toolbars.onSnap = [this] { captureSnapshot(); };
 }
 
 void QuillviewEditor::captureSnapshot()

@@ -11,6 +11,7 @@
 #include "display/FrequencyGrid.h"
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
+#include "editor/SidebarSlide.h"
 #include "editor/SnapshotCapture.h"
 #include "editor/WindowBackground.h"
 #include "editor/WindowLookAndFeel.h"
@@ -40,7 +41,7 @@ public:
     static constexpr int maximumWidth = 1800, maximumHeight = 1068;
     static constexpr int helpTipWidth = 240;
     static constexpr int sidebarWidth = 250;
-    static constexpr double sidebarSlideMs = 300.0;
+    static constexpr double sidebarSlideMs = SidebarSlide::durationMs;
     static constexpr int dbRulerWidth = 28;
     static constexpr int frequencyRulerHeight = 34;
     static constexpr int resizeSettleMs = 150;
@@ -78,7 +79,7 @@ public:
     SnapshotsPanel& getSnapshotsPanel() noexcept        { return snapshotsPanel; }
     juce::Component* getActiveSidebar() const noexcept  { return activeSidebar; }
     float getSidebarProgress() const noexcept           { return sidebarProgress; }
-    bool isSidebarSliding() const noexcept              { return sidebarAnimator.has_value() && ! sidebarAnimator->isComplete(); }
+    bool isSidebarSliding() const noexcept              { return sidebarSlide.isSliding(); }
 
     juce::Component* activeSidebarPanel();
     void syncSidebar();
@@ -145,13 +146,15 @@ private:
 
     void wireToolbars();
     void wireAnnotationEditing();
+    /** The note's ways in and out: Escape, a click away, the window's keys. */
+    void wireNotes();
+    /** The cogs that change the selected annotation. */
+    void wireSelectionCogs();
     void wireSidebars();
-    std::array<juce::Component*, 6> slideFrozenViews();
-    void freezeViewsForSlide();
-    bool thawViewsAfterSlide();
+    void wireLayersPanel();
+    void wireSnapshotsPanel();
     void paintBackground (juce::Graphics&);
     void shareBackground();
-    void paintSlideBackdrop (juce::Graphics&);
     void toggleNote();
     void deleteSelected();
     FreehandStroke* selectedStroke() const;
@@ -180,12 +183,7 @@ private:
     juce::Component* activeSidebar = nullptr;
     float sidebarProgress = 0.0f;
     int slideContentWidth = -1;   // while a slide runs: the width the views keep, so they do not redraw each frame
-    bool viewsFrozenForSlide = false;
-    std::array<bool, 6> shownBeforeSlide {};
-    juce::Image slideBackdrop;    // while a slide runs: the background and the views, frozen at its start,
-    float slideBackdropScale = 1.0f;   // in the display's physical pixels
-    juce::VBlankAnimatorUpdater animatorUpdater { this };
-    std::optional<juce::Animator> sidebarAnimator;
+    SidebarSlide sidebarSlide { *this, { &spectrum, &grid, &annotationLayer, &frequencyRuler, &dbRuler, &bubbleLayer } };
 
     // Where Escape in a note gives the keyboard back: the sidebar's list it was opened from,
     // else the display (with the selection the note belongs to).

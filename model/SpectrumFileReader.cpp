@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -710,27 +711,75 @@ std::string SpectrumFileReader::unquote (std::string_view field)
 }
 
 //==============================================================================
-SpectrumFileReader::Result SpectrumFileReader::readText (std::string_view text)
+namespace
 {
-    if (text.size() > maxBytes)
-        return refusal (tooLarge);
-
-    std::string decoded;
-
-    if (startsUtf16 (text))
+    /** The text as it is read: UTF-16 decoded into `decoded`, a UTF-8 byte-order mark passed
+        over. Returns why the whole file is refused, or nothing. */
+    std::optional<std::string> prepareText (std::string_view& text, std::string& decoded)
     {
-        decoded = utf8OfUtf16 (text);
-        text = decoded;
+        if (text.size() > SpectrumFileReader::maxBytes)
+            return tooLarge;
+
+        if (startsUtf16 (text))
+        {
+            decoded = utf8OfUtf16 (text);
+            text = decoded;
+        }
+
+        if (startsWith (text, "\xEF\xBB\xBF"))
+            text.remove_prefix (3);
+
+        if (text.find ('\0') != std::string_view::npos)
+            return notText;
+
+        if (trim (text).empty())
+            return "The file is empty.";
+
+        return {};
     }
 
-    if (startsWith (text, "\xEF\xBB\xBF"))
-        text.remove_prefix (3);
+    /** A row of the plug-in's own file ("band" or "bin", its frequency, ..., its level and a
+        band's DR minimum) into the list of its kind; a row with a value that is not finite is
+        counted as skipped. Returns why the row is refused, or nothing. */
+    std::optional<std::string> readOwnRow (std::string_view line, size_t lineNumber, SpectrumFileReader::Fields& fields,
+                                           Result& r, std::vector<Point>& binRows, std::vector<BandRow>& bandRows)
+    {
+        double frequency = 0.0, level = 0.0;
+        const auto count = SpectrumFileReader::splitFields (line, fields, true);
+        const auto kind = SpectrumFileReader::unquote (fields[0]);
+        const auto isBand = equalsIgnoringCase (kind, "band"), isBin = equalsIgnoringCase (kind, "bin");
 
-    if (text.find ('\0') != std::string_view::npos)
-        return refusal (notText);
+        if (! isBand && ! isBin)
+            return lineText (lineNumber) + " is neither a band nor a bin row: " + excerpt (line);
 
-    if (trim (text).empty())
-        return refusal ("The file is empty.");
+        if (count < 5 || ! SpectrumFileReader::parseField (fields[1], frequency) || ! SpectrumFileReader::parseField (fields[4], level))
+            return lineText (lineNumber) + " lacks a frequency or a level: " + excerpt (line);
+
+        if (! std::isfinite (frequency) || ! std::isfinite (level))
+        {
+            ++r.skippedLines;
+            return {};
+        }
+
+        if (isBin)
+        {
+            binRows.push_back ({ frequency, heldLevel (level) });
+            return {};
+        }
+
+        double drMin = 0.0;
+        const auto hasDrMin = count >= 6 && ! fields[5].empty() && SpectrumFileReader::parseField (fields[5], drMin) && std::isfinite (drMin);
+        bandRows.push_back ({ frequency, heldLevel (level), heldLevel (drMin), hasDrMin });
+        return {};
+    }
+}
+
+SpectrumFileReader::Result SpectrumFileReader::readText (std::string_view text)
+{
+    std::string decoded;
+
+    if (const auto refused = prepareText (text, decoded))
+        return refusal (*refused);
 
     Result r;
     OwnHeader header;
@@ -761,37 +810,15 @@ SpectrumFileReader::Result SpectrumFileReader::readText (std::string_view text)
             continue;
         }
 
-        double frequency = 0.0, level = 0.0;
-
         if (own)
         {
-            const auto count = splitFields (line, fields, true);
-            const auto kind = unquote (fields[0]);
-            const auto isBand = equalsIgnoringCase (kind, "band"), isBin = equalsIgnoringCase (kind, "bin");
+            if (const auto refused = readOwnRow (line, lineNumber, fields, r, binRows, bandRows))
+                return refusal (*refused);
 
-            if (! isBand && ! isBin)
-                return refusal (lineText (lineNumber) + " is neither a band nor a bin row: " + excerpt (line));
-
-            if (count < 5 || ! parseField (fields[1], frequency) || ! parseField (fields[4], level))
-                return refusal (lineText (lineNumber) + " lacks a frequency or a level: " + excerpt (line));
-
-            if (! std::isfinite (frequency) || ! std::isfinite (level))
-            {
-                ++r.skippedLines;
-                continue;
-            }
-
-            if (isBin)
-            {
-                binRows.push_back ({ frequency, heldLevel (level) });
-                continue;
-            }
-
-            double drMin = 0.0;
-            const auto hasDrMin = count >= 6 && ! fields[5].empty() && parseField (fields[5], drMin) && std::isfinite (drMin);
-            bandRows.push_back ({ frequency, heldLevel (level), heldLevel (drMin), hasDrMin });
             continue;
         }
+
+        double frequency = 0.0, level = 0.0;
 
         const auto count = splitFields (line, fields, columns.headerCount > 0 && columns.commas);
         const auto named = columns.headerCount > 0 && count == columns.headerCount;

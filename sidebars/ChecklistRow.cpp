@@ -147,12 +147,11 @@ void paintTitleBar (juce::Graphics& g, int width, int height, const juce::String
     g.drawHorizontalLine (titleBarHeight, 0.0f, (float) width);
 }
 
-void paintRow (juce::Graphics& g, const Row& row)
+namespace
 {
-    const auto w = row.width, h = row.height;
-
-    if (row.drawCard)
+    void paintCard (juce::Graphics& g, const Row& row)
     {
+        const auto w = row.width, h = row.height;
         const juce::Rectangle<float> card ((float) (row.indent + 4), (float) (row.top + 2), (float) (w - 8), (float) (h - 4));
         g.setColour (ToolbarTokens::editorBackground);
         g.fillRoundedRectangle (card, 6.0f);
@@ -170,20 +169,7 @@ void paintRow (juce::Graphics& g, const Row& row)
         }
     }
 
-    auto alpha = row.checked ? 0.4f : 0.9f;
-
-    if (! row.visible)
-        alpha *= 0.45f;
-
-    const auto n = row.lines != nullptr ? row.lines->size() : 0;
-    const auto contentHeight = 16 * n + (row.info.isNotEmpty() ? 14 : 0);
-    const auto top = row.top + juce::jmax (0, (h - contentHeight) / 2);
-    const auto drawn = n > 0 ? juce::jlimit (1, n, (h - (top - row.top)) / 16) : 0;
-    const auto x = row.indent + (row.hasCheckbox ? 28 : 8);
-    const auto extraIcons = (row.extraIcon != nullptr ? 1 : 0) + (row.secondExtraIcon != nullptr ? 1 : 0);
-    const auto textWidth = juce::jmax (1, w - x - 42 - 18 * extraIcons);
-
-    if (row.hasCheckbox)
+    void paintCheckbox (juce::Graphics& g, const Row& row, int top, int contentHeight)
     {
         const auto boxTop = (float) (top + (contentHeight - 14) / 2);
         g.setColour (juce::Colour (0xff00c9db).withAlpha (row.checked ? 0.8f : 0.5f));
@@ -200,64 +186,102 @@ void paintRow (juce::Graphics& g, const Row& row)
         }
     }
 
-    const auto font = noteFont();
-    g.setFont (font);
-
-    for (int i = 0; i < drawn; ++i)
+    /** The row's lines (struck through once it is ticked), the text beside its first line, and
+        its info line under them. */
+    void paintTexts (juce::Graphics& g, const Row& row, int x, int top, int textWidth, int drawn, float alpha)
     {
-        const auto& text = (*row.lines)[i];
-        g.setColour (row.colour.withAlpha (alpha));
-        g.drawText (text, x, top + 16 * i, textWidth, 16, juce::Justification::centredLeft, false);
+        const auto w = row.width;
+        const auto n = row.lines != nullptr ? row.lines->size() : 0;
+        const auto font = noteFont();
+        g.setFont (font);
 
-        if (row.checked)
+        for (int i = 0; i < drawn; ++i)
         {
-            const auto y = (float) (top + 16 * i + 8);
-            g.setColour (row.colour.withAlpha (0.3f));
-            g.drawLine ((float) x, y, (float) x + juce::jmin ((float) textWidth, widthOf (font, text)), y, 1.0f);
+            const auto& text = (*row.lines)[i];
+            g.setColour (row.colour.withAlpha (alpha));
+            g.drawText (text, x, top + 16 * i, textWidth, 16, juce::Justification::centredLeft, false);
+
+            if (row.checked)
+            {
+                const auto y = (float) (top + 16 * i + 8);
+                g.setColour (row.colour.withAlpha (0.3f));
+                g.drawLine ((float) x, y, (float) x + juce::jmin ((float) textWidth, widthOf (font, text)), y, 1.0f);
+            }
         }
-    }
 
-    if (row.sideText.isNotEmpty() && n > 0)
-    {
-        const auto lineWidth = widthOf (font, (*row.lines)[0]);
-        const auto sideWidth = widthOf (infoFont(), row.sideText);
-        const auto gx = (float) x + lineWidth + 6.0f;
+        if (row.sideText.isNotEmpty() && n > 0)
+        {
+            const auto lineWidth = widthOf (font, (*row.lines)[0]);
+            const auto sideWidth = widthOf (infoFont(), row.sideText);
+            const auto gx = (float) x + lineWidth + 6.0f;
 
-        if (gx + sideWidth <= (float) (w - 46))
+            if (gx + sideWidth <= (float) (w - 46))
+            {
+                g.setFont (infoFont());
+                g.setColour (juce::Colours::white.withAlpha (row.visible ? 0.45f : 0.2f));
+                g.drawText (row.sideText, juce::Rectangle<float> (gx, (float) top, juce::jmax ((float) (w - 46) - gx, 0.0f), 16.0f),
+                            juce::Justification::centredLeft, false);
+            }
+        }
+
+        if (row.info.isNotEmpty())
         {
             g.setFont (infoFont());
-            g.setColour (juce::Colours::white.withAlpha (row.visible ? 0.45f : 0.2f));
-            g.drawText (row.sideText, juce::Rectangle<float> (gx, (float) top, juce::jmax ((float) (w - 46) - gx, 0.0f), 16.0f),
-                        juce::Justification::centredLeft, false);
+            g.setColour (juce::Colours::white.withAlpha (row.checked ? 0.2f : 0.4f));
+            g.drawText (row.info, x, top + 16 * drawn, textWidth, 14, juce::Justification::centredLeft, false);
         }
     }
 
-    if (row.info.isNotEmpty())
+    void paintIcons (juce::Graphics& g, const Row& row, int top, int contentHeight)
     {
-        g.setFont (infoFont());
-        g.setColour (juce::Colours::white.withAlpha (row.checked ? 0.2f : 0.4f));
-        g.drawText (row.info, x, top + 16 * drawn, textWidth, 14, juce::Justification::centredLeft, false);
+        const auto w = row.width;
+        const auto hot = row.hovered && row.hoverReactive;
+        const auto iconTop = (float) (top + (contentHeight - 12) / 2);
+        const auto drawIcon = [&] (const juce::Drawable* icon, int left, float opacity)
+        {
+            if (icon == nullptr)
+                return;
+
+            // A translucent drawable paints through a transparency layer as large as the clip: keep
+            // the clip to the icon's box.
+            const juce::Rectangle<float> box ((float) left, iconTop, 12.0f, 12.0f);
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (box.getSmallestIntegerContainer());
+            icon->drawWithin (g, box, juce::RectanglePlacement::centred, opacity);
+        };
+
+        drawIcon (row.secondExtraIcon, w - 75, hot ? 0.9f : 0.55f);
+        drawIcon (row.extraIcon, w - 57, hot ? 0.9f : 0.55f);
+        drawIcon (row.eyeIcon, w - 39, row.visible ? (hot ? 0.9f : 0.55f) : (hot ? 0.45f : 0.28f));
+        drawIcon (row.deleteIcon, w - 20, hot ? 0.9f : 0.55f);
+        g.setOpacity (1.0f);
     }
+}
 
-    const auto hot = row.hovered && row.hoverReactive;
-    const auto iconTop = (float) (top + (contentHeight - 12) / 2);
-    const auto drawIcon = [&] (const juce::Drawable* icon, int left, float opacity)
-    {
-        if (icon == nullptr)
-            return;
+void paintRow (juce::Graphics& g, const Row& row)
+{
+    const auto w = row.width, h = row.height;
 
-        // A translucent drawable paints through a transparency layer as large as the clip: keep
-        // the clip to the icon's box.
-        const juce::Rectangle<float> box ((float) left, iconTop, 12.0f, 12.0f);
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (box.getSmallestIntegerContainer());
-        icon->drawWithin (g, box, juce::RectanglePlacement::centred, opacity);
-    };
+    if (row.drawCard)
+        paintCard (g, row);
 
-    drawIcon (row.secondExtraIcon, w - 75, hot ? 0.9f : 0.55f);
-    drawIcon (row.extraIcon, w - 57, hot ? 0.9f : 0.55f);
-    drawIcon (row.eyeIcon, w - 39, row.visible ? (hot ? 0.9f : 0.55f) : (hot ? 0.45f : 0.28f));
-    drawIcon (row.deleteIcon, w - 20, hot ? 0.9f : 0.55f);
-    g.setOpacity (1.0f);
+    auto alpha = row.checked ? 0.4f : 0.9f;
+
+    if (! row.visible)
+        alpha *= 0.45f;
+
+    const auto n = row.lines != nullptr ? row.lines->size() : 0;
+    const auto contentHeight = 16 * n + (row.info.isNotEmpty() ? 14 : 0);
+    const auto top = row.top + juce::jmax (0, (h - contentHeight) / 2);
+    const auto drawn = n > 0 ? juce::jlimit (1, n, (h - (top - row.top)) / 16) : 0;
+    const auto x = row.indent + (row.hasCheckbox ? 28 : 8);
+    const auto extraIcons = (row.extraIcon != nullptr ? 1 : 0) + (row.secondExtraIcon != nullptr ? 1 : 0);
+    const auto textWidth = juce::jmax (1, w - x - 42 - 18 * extraIcons);
+
+    if (row.hasCheckbox)
+        paintCheckbox (g, row, top, contentHeight);
+
+    paintTexts (g, row, x, top, textWidth, drawn, alpha);
+    paintIcons (g, row, top, contentHeight);
 }
 }
