@@ -55,14 +55,14 @@ struct MeterPainter::BoundsPen
 };
 
 void MeterPainter::paintMeasurementMeter (juce::Graphics& g, float width, float height, float freq,
-                                               float level, float drMax, float drMin, bool showLabel) const
+                                          float level, float drMax, float drMin, bool showLabel) const
 {
     GraphicsPen pen { g, *this };
     traceMeasurementMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
 }
 
 void MeterPainter::paintFreeFrequencyMeter (juce::Graphics& g, float width, float height, float freq,
-                                                 float level, float drMax, float drMin, bool showLabel) const
+                                            float level, float drMax, float drMin, bool showLabel) const
 {
     GraphicsPen pen { g, *this };
     traceFreeFrequencyMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
@@ -78,7 +78,7 @@ juce::Rectangle<float> MeterPainter::measurementMeterBounds (float width, float 
 
 template <typename Pen>
 void MeterPainter::traceMeasurementMeter (Pen& pen, float width, float height, float freq,
-                                             float level, float drMax, float drMin, bool showLabel) const
+                                          float level, float drMax, float drMin, bool showLabel) const
 {
     if (! displayMode.bandsVisible)
         return traceFreeFrequencyMeter (pen, width, height, freq, level, drMax, drMin, showLabel);
@@ -142,7 +142,7 @@ void MeterPainter::traceMeasurementMeter (Pen& pen, float width, float height, f
 
 template <typename Pen>
 void MeterPainter::traceFreeFrequencyMeter (Pen& pen, float width, float height, float freq,
-                                               float level, float drMax, float drMin, bool showLabel) const
+                                            float level, float drMax, float drMin, bool showLabel) const
 {
     const auto axes = viewport.mappingFor (width, height);
     const auto x = juce::jlimit (0.0f, width, axes.xOf (freq));
@@ -190,7 +190,7 @@ void MeterPainter::traceFreeFrequencyMeter (Pen& pen, float width, float height,
 }
 
 void MeterPainter::drawReadOut (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                                   juce::Justification justification) const
+                                juce::Justification justification) const
 {
     // JUCE keeps the last 128 lines any text drew; the read-outs of a few playing meters take
     // more values than that, and lose their lines to each other and to the rulers.

@@ -138,33 +138,9 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
         return 0;
 
     if (displayMode.bandsVisible)
+    {
         layOutBarPaints (scene, scale, h);
-
-    if (displayMode.bandsVisible && highlights.empty())
-    {
-        queueBandBars (scene, w, h, displayMode.bandCount, 0, true, nullptr);
-    }
-    else if (displayMode.bandsVisible)
-    {
-        const auto numBands = displayMode.bandCount;
-        excludedBands.assign ((size_t) numBands, false);
-
-        for (const auto& [band, colour] : highlights)
-            excludedBands[(size_t) band] = true;
-
-        queueBandBars (scene, w, h, numBands, 0, true, &excludedBands);
-
-        // While hold is on, the envelopes may still belong to an earlier band grid, where
-        // index b is another frequency: they are drawn only when they match this one.
-        const auto envelopesMatch = stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
-
-        for (size_t i = 0; i < highlights.size(); ++i)
-        {
-            const auto band = highlights[i].first;
-            queueSingleBandBar (scene, w, h, band, numBands, 3 * (int) (i + 1),
-                                envelopesMatch ? &stage.getBandEnvelopeMin()[(size_t) band] : nullptr,
-                                envelopesMatch ? &stage.getBandEnvelopeMax()[(size_t) band] : nullptr);
-        }
+        layOutBars (scene, w, h);
     }
 
     if (displayMode.fftVisible)
@@ -194,6 +170,34 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
     }
 
     return bodies.key;
+}
+
+void SpectrumLayout::layOutBars (SpectrumScene& scene, float w, float h)
+{
+    const auto numBands = displayMode.bandCount;
+
+    if (highlights.empty())
+        return queueBandBars (scene, w, h, numBands, 0, true, nullptr);
+
+    // The bands holding a meter are drawn after the others, each in its meter's paints.
+    excludedBands.assign ((size_t) numBands, false);
+
+    for (const auto& [band, colour] : highlights)
+        excludedBands[(size_t) band] = true;
+
+    queueBandBars (scene, w, h, numBands, 0, true, &excludedBands);
+
+    // While hold is on, the envelopes may still belong to an earlier band grid, where
+    // index b is another frequency: they are drawn only when they match this one.
+    const auto envelopesMatch = stage.getBandEnvelopeMin().size() == (size_t) numBands && stage.getBandEnvelopeMax().size() == (size_t) numBands;
+
+    for (size_t i = 0; i < highlights.size(); ++i)
+    {
+        const auto band = highlights[i].first;
+        queueSingleBandBar (scene, w, h, band, numBands, 3 * (int) (i + 1),
+                            envelopesMatch ? &stage.getBandEnvelopeMin()[(size_t) band] : nullptr,
+                            envelopesMatch ? &stage.getBandEnvelopeMax()[(size_t) band] : nullptr);
+    }
 }
 
 void SpectrumLayout::layOutBarPaints (SpectrumScene& scene, float scale, float h)

@@ -50,7 +50,9 @@ private:
     /** Queues the bars as the frame draws them: every body, then every zone, then every line. */
     void queueBandBars (SpectrumScene&, float w, float h, int numBands, int firstPaint, bool withEnvelopes, const std::vector<bool>* excluded);
     void queueSingleBandBar (SpectrumScene&, float w, float h, int band, int numBands, int firstPaint, const float* envelopeMin, const float* envelopeMax);
+    /** The bars' paints, and the bands holding a meter (`highlights`). */
     void layOutBarPaints (SpectrumScene&, float scale, float h);
+    void layOutBars (SpectrumScene&, float w, float h);
     void layOutCurve (SpectrumScene::Curve&, float scale, float w, float h, const std::vector<float>& spectrum, juce::Colour);
     void layOutMeters (SpectrumScene&, float w, float h);
 

@@ -47,7 +47,7 @@ void SpectrumPainter::queueSnapshot (SnapshotDrawing& drawing, int pixelWidth, i
     drawing.colour = style.line;
     drawing.withCurve = ! snapshot.fftMagnitudes.empty() && snapshot.fftLayerVisible
                          && layout.computeCurve (w, h, snapshot.fftMagnitudes, { snapshot.fftSize, snapshot.sampleRate }, true,
-                                          drawing.curveY, blockMaxima);
+                                                 drawing.curveY, blockMaxima);
 
     if (drawing.withCurve)
     {

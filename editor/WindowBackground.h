@@ -20,10 +20,10 @@ public:
     const juce::Image& getGlow() const noexcept       { return glow; }
     const juce::Image& getComposed() const noexcept   { return composed; }
 
+private:
     /** The glow alone, as a translucent white picture of w x h. */
     static juce::Image makeGlow (int w, int h);
 
-private:
     juce::Image glow;
     juce::Image composed;   // the colour and the glow, opaque, at the glow's size
 };

@@ -56,7 +56,7 @@ void SpectrumFrame::draw (const SpectrumScene& scene, float scale, juce::uint64 
             rasterizer->prepare (backdrop.getWidth(), backdrop.getHeight(), curve->x.data(), curve->y.data(), (int) curve->x.size(),
                                  scene.curveThickness, curve->colour);
 
-    updateBarPaints (scene, scene.height, scale);
+    updateBarPaints (scene, scale);
 
     frame.begin (backdrop, layoutKey);
     mark (scene, scale);
@@ -80,7 +80,7 @@ void SpectrumFrame::paintInto (juce::Graphics& g, float scale) const
                             juce::AffineTransform::scale (1.0f / scale));
 }
 
-void SpectrumFrame::updateBarPaints (const SpectrumScene& scene, float h, float scale)
+void SpectrumFrame::updateBarPaints (const SpectrumScene& scene, float scale)
 {
     if (scene.bars.empty() || (scene.barPaintsKey == barPaintsKey && ! barPaints.empty()))
         return;
@@ -88,7 +88,7 @@ void SpectrumFrame::updateBarPaints (const SpectrumScene& scene, float h, float 
     barPaints.clear();
 
     for (const auto& paint : scene.barPaints)
-        barPaints.push_back ({ paint.top, paint.gradient ? std::make_unique<SolidRectFill::VerticalGradient> (paint.top, paint.bottom, h, scale)
+        barPaints.push_back ({ paint.top, paint.gradient ? std::make_unique<SolidRectFill::VerticalGradient> (paint.top, paint.bottom, scene.height, scale)
                                                          : nullptr });
 
     barPaintsKey = scene.barPaintsKey;

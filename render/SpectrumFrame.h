@@ -43,8 +43,6 @@ public:
     /** Brings the backdrop of w x h logical pixels at `scale` up to date: redrawn (the
         background, then `paintBackdrop` when `withOverlay`) unless it was made for `key`. */
     void prepareBackdrop (float scale, float w, float h, juce::uint64 key, bool withOverlay);
-    /** Forgets the backdrop: the next frame draws it again. */
-    void invalidateBackdrop() noexcept    { backdropKey = 0; }
 
     /** Draws `scene` over the backdrop. `layoutKey` stands for everything besides the analysis
         that decides what lies under the live drawing (see `LiveFrame::begin`). Over a background
@@ -63,7 +61,7 @@ public:
     const juce::Image& getImage() const noexcept   { return frame.getImage(); }
 
 private:
-    void updateBarPaints (const SpectrumScene&, float h, float scale);
+    void updateBarPaints (const SpectrumScene&, float scale);
     /** Marks on the frame where the scene may touch its pixels. */
     void mark (const SpectrumScene&, float scale);
     /** The scene into the frame (restored where it is drawn). */
