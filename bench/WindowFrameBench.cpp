@@ -5,6 +5,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include "bench/Counted.h"
 #include "bench/GradientBaseline.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/RepaintLog.h"
@@ -73,6 +74,14 @@ namespace
         juce::Random random { 5 };
     };
 
+    /** The parts of a benchmark whose instructions scripts/counts.sh counts, each a function of
+        its own for callgrind to find. */
+    [[gnu::noinline]] void countedPaint (QuillviewEditor& editor, juce::Image& target)
+    {
+        juce::Graphics g (target);
+        editor.paintEntireComponent (g, true);
+    }
+
     void windowFrame (benchmark::State& state, const char* name)
     {
         Scene scene (name, (int) state.range (0), (int) state.range (1));
@@ -84,8 +93,7 @@ namespace
             scene.move();
             state.ResumeTiming();
 
-            juce::Graphics g (scene.target);
-            scene.editor->paintEntireComponent (g, true);
+            countedPaint (*scene.editor, scene.target);
         }
     }
 
@@ -93,7 +101,37 @@ namespace
         drawn ahead, the areas where it changed asked for), the layer's, and the window painting
         those areas, each cleared first as the window does. The window itself (its own copy to
         the screen) is not in it. */
-    void windowTick (benchmark::State& state, const char* name)
+    /** One tick of the window: the view's and the layer's, then the areas they asked for painted. */
+    template <typename PaintAreas>
+    void tickTheWindow (QuillviewEditor& editor, juce::RectangleList<int>& viewAreas, juce::RectangleList<int>& layerAreas, PaintAreas& paintAreas)
+    {
+        auto* log = new RepaintLog (editor.getLocalBounds());
+        editor.setCachedComponentImage (log);
+        log->areas.clear();   // setting it asked for everything
+        editor.getSpectrumView().timerCallback();
+        viewAreas = log->areas;
+        log->areas.clear();
+        editor.getAnnotationLayer().tick();
+        layerAreas = log->areas;
+        editor.setCachedComponentImage (nullptr);
+
+        auto areas = viewAreas;
+        areas.add (layerAreas);
+
+        if (! areas.isEmpty())
+            paintAreas (areas);
+    }
+
+    template <typename PaintAreas>
+    [[gnu::noinline]] void countedTick (QuillviewEditor& editor, juce::RectangleList<int>& viewAreas,
+                                        juce::RectangleList<int>& layerAreas, PaintAreas& paintAreas)
+    {
+        tickTheWindow (editor, viewAreas, layerAreas, paintAreas);
+    }
+
+    /** `settled`: as a user leaves a scene: noise for a while, then Input Monitoring switched
+        off with the noise still arriving, and ticked on until nothing moves any more. */
+    void windowTick (benchmark::State& state, const char* name, bool settled = false)
     {
         Scene scene (name, (int) state.range (0), (int) state.range (1));
         auto& editor = *scene.editor;
@@ -118,6 +156,28 @@ namespace
 
         paintAreas (editor.getLocalBounds());
         juce::int64 repainted = 0, byView = 0, byLayer = 0, areasOfLayer = 0;
+
+        if (settled)
+        {
+            for (int tick = 0; tick < 60; ++tick)
+            {
+                scene.feed();
+                juce::RectangleList<int> view, layer;
+                tickTheWindow (editor, view, layer, paintAreas);
+            }
+
+            scene.processor.setMonitoringFromGui (false);
+
+            // A window left alone is to be at rest 10 s after the last sound: 300 ticks at 30 a
+            // second (fewer once a hundred in a row have asked for nothing).
+            for (int tick = 0, still = 0; tick < 300 && still < 100; ++tick)
+            {
+                scene.feed();
+                juce::RectangleList<int> view, layer;
+                tickTheWindow (editor, view, layer, paintAreas);
+                still = view.isEmpty() && layer.isEmpty() ? still + 1 : 0;
+            }
+        }
 
         const auto pixelsIn = [] (const juce::RectangleList<int>& areas)
         {
@@ -151,19 +211,7 @@ namespace
             scene.feed();
             state.ResumeTiming();
 
-            auto* log = new RepaintLog (editor.getLocalBounds());
-            editor.setCachedComponentImage (log);
-            log->areas.clear();   // setting it asked for everything
-            editor.getSpectrumView().timerCallback();
-            viewAreas = log->areas;
-            log->areas.clear();
-            editor.getAnnotationLayer().tick();
-            layerAreas = log->areas;
-            editor.setCachedComponentImage (nullptr);
-
-            auto areas = viewAreas;
-            areas.add (layerAreas);
-            paintAreas (areas);
+            countedTick (editor, viewAreas, layerAreas, paintAreas);
         }
 
         count();
@@ -176,6 +224,7 @@ namespace
 
     void busyWindowFrame (benchmark::State& state)     { windowFrame (state, "busy"); }
     void busyWindowTick (benchmark::State& state)      { windowTick (state, "busy"); }
+    void settledBusyWindowTick (benchmark::State& state)  { windowTick (state, "busy", true); }
     void defaultWindowTick (benchmark::State& state)   { windowTick (state, "default"); }
     void defaultWindowFrame (benchmark::State& state)  { windowFrame (state, "default"); }
 
@@ -184,10 +233,42 @@ namespace
         for (auto _ : state)
             paintGradientBaseline ((int) state.range (0), (int) state.range (1));
     }
+
+    /** A second of noise through a closed instance (no window): 94 blocks of 512 at 48 kHz. */
+    [[gnu::noinline]] void countedSecondOfAudio (QuillviewProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        for (int block = 0; block < 94; ++block)
+            processor.processBlock (buffer, midi);
+    }
+
+    void closedInstanceSecondOfAudio (benchmark::State& state)
+    {
+        QuillviewProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
+
+            state.ResumeTiming();
+            countedSecondOfAudio (processor, buffer, midi);
+        }
+
+        processor.releaseResources();
+    }
 }
 
 BENCHMARK (gradientFillOfTheWindow)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
-BENCHMARK (defaultWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
-BENCHMARK (busyWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
-BENCHMARK (defaultWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
-BENCHMARK (busyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Unit (benchmark::kMillisecond);
+BENCHMARK (defaultWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (defaultWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (settledBusyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (closedInstanceSecondOfAudio)->Apply (countedIterations)->Unit (benchmark::kMillisecond);

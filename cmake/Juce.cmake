@@ -8,4 +8,11 @@ if(NOT EXISTS "${QUILLVIEW_JUCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "JUCE source not found in ${QUILLVIEW_JUCE_DIR}: run scripts/bootstrap.sh first")
 endif()
 
+# The changes scripts/bootstrap.sh carries on top of JUCE (scripts/juce-patches): a tree without
+# them builds a plug-in that behaves differently, so the build stops and names the patch.
+file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_audio_plugin_client/detail/juce_LinuxMessageThread.h" quillview_message_thread)
+if(NOT quillview_message_thread MATCHES "waitForEvents")
+    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/message-thread-waits.patch: run scripts/bootstrap.sh")
+endif()
+
 add_subdirectory("${QUILLVIEW_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

@@ -42,7 +42,8 @@ add_executable(QuillviewHostTests
     tests/support/TestMain.cpp
     tests/host/HostedPluginTest.cpp
     tests/host/WindowCostTest.cpp
-    tests/host/DisplayRefreshRate.cpp)
+    tests/host/DisplayRefreshRate.cpp
+    tests/host/PluginThreads.cpp)
 target_include_directories(QuillviewHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 target_compile_definitions(QuillviewHostTests PRIVATE
     JUCE_PLUGINHOST_VST3=1
@@ -61,6 +62,9 @@ target_link_libraries(QuillviewHostTests PRIVATE
     X11::X11
     X11::Xrandr
     X11::Xtst)
+# The host stands in front of pthread_create to see which threads a plug-in starts.
+target_link_options(QuillviewHostTests PRIVATE "LINKER:--export-dynamic-symbol=pthread_create")
+target_link_libraries(QuillviewHostTests PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(QuillviewHostTests Quillview_VST3 Quillview_LV2)
 add_test(NAME QuillviewHostTests COMMAND QuillviewHostTests)
 

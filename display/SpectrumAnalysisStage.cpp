@@ -28,9 +28,12 @@ namespace
     }
 
     /** Level/DR envelopes: each follows a value at once outwards and decays towards it by `a`
-        per tick. Returns non-zero when any moved. */
+        per tick. Below `shownFloor` (the lowest level the view shows) every level is drawn
+        alike, so an envelope there heading for a value there is put on it: a DR window's slow
+        decay to the floor would otherwise creep on unseen for half a minute, moving the dance
+        of the strokes by fractions of a pixel. Returns non-zero when any moved. */
     QUILLVIEW_VECTOR_CLONES
-    int followEnvelopes (const float* values, float* lo, float* hi, size_t n, float a)
+    int followEnvelopes (const float* values, float* lo, float* hi, size_t n, float a, float shownFloor)
     {
         int moved = 0;
 
@@ -38,8 +41,9 @@ namespace
         {
             const auto c = values[i];
             const auto oldHi = hi[i], oldLo = lo[i];
-            auto h = c > oldHi ? c : approach (oldHi, c, a);
-            auto l = c < oldLo ? c : approach (oldLo, c, a);
+            const auto unseen = c <= shownFloor;
+            auto h = c > oldHi || (unseen && oldHi <= shownFloor) ? c : approach (oldHi, c, a);
+            auto l = c < oldLo || (unseen && oldLo <= shownFloor) ? c : approach (oldLo, c, a);
             const auto crossed = l > h;
             h = crossed ? c : h;
             l = crossed ? c : l;
@@ -108,7 +112,7 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     const auto stereo = right != nullptr && right->numBins == live.numBins;
 
     // Spectra made elsewhere (frame 0) carry no identity: they are always worked through.
-    const Inputs inputs { live.frame, stereo ? right->frame : 0, stereo, tiltDbPerOctave, envelopeDecayPerTick, numBands, revision };
+    const Inputs inputs { live.frame, stereo ? right->frame : 0, stereo, tiltDbPerOctave, envelopeDecayPerTick, lowestShownDb, numBands, revision };
     const auto known = live.frame != 0 && (! stereo || right->frame != 0);
 
     if (known && restingOn == inputs)
@@ -145,7 +149,7 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
         }
 
         moved = followEnvelopes (bandLevels.data(), bandEnvelopeMin.data(), bandEnvelopeMax.data(),
-                                 bandLevels.size(), envelopeDecayPerTick) != 0 || moved;
+                                 bandLevels.size(), envelopeDecayPerTick, lowestShownDb) != 0 || moved;
     }
 
     if (spectrumEnvelopeMin.size() != smoothedSpectrum.size() || spectrumEnvelopeMax.size() != smoothedSpectrum.size())
@@ -156,7 +160,7 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     }
 
     moved = followEnvelopes (smoothedSpectrum.data(), spectrumEnvelopeMin.data(), spectrumEnvelopeMax.data(),
-                             smoothedSpectrum.size(), envelopeDecayPerTick) != 0 || moved;
+                             smoothedSpectrum.size(), envelopeDecayPerTick, lowestShownDb) != 0 || moved;
 
     if (moved)
         ++revision;

@@ -4,6 +4,7 @@
 #include "plugin/SpectrumAnalyzer.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     void resetTraces();
 
     void setEnvelopeDecayPerTick (float decay) noexcept   { envelopeDecayPerTick = decay; }
+    /** The lowest level the view shows: below it, the envelopes come to rest at once. */
+    void setLowestShownDb (float db) noexcept             { lowestShownDb = db; }
 
     /** Counts the changes of what is drawn from here: equal revisions, equal pictures. */
     std::uint64_t getRevision() const noexcept            { return revision; }
@@ -100,6 +103,7 @@ private:
     std::vector<float> spectrumEnvelopeMin, spectrumEnvelopeMax;
     std::vector<float> bandLevels, bandEnvelopeMin, bandEnvelopeMax;
     float envelopeDecayPerTick = 0.011f;
+    float lowestShownDb = std::numeric_limits<float>::lowest();
     BinMapping mapping;
     std::uint64_t revision = 0;
 
@@ -109,7 +113,7 @@ private:
     {
         std::uint64_t liveFrame = 0, rightFrame = 0;
         bool combined = false;
-        float tilt = 0.0f, decayPerTick = 0.0f;
+        float tilt = 0.0f, decayPerTick = 0.0f, lowestShown = 0.0f;
         int bands = 0;
         std::uint64_t revision = 0;
 

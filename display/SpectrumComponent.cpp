@@ -142,6 +142,7 @@ bool SpectrumComponent::advance()
     if (holdFreeze)
         return false;
 
+    stage.setLowestShownDb (viewport.minDB);
     const auto live = mainAnalyzer.readNewest();
     const auto stereo = analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo;
     const auto right = stereo ? rightAnalyzer.readNewest() : SpectrumAnalyzer::Spectrum {};

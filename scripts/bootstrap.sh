@@ -15,7 +15,7 @@ PACKAGES=(
   libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev libfftw3-dev
-  xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  patch xvfb xauth x11-utils googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
   debian-archive-keyring
 )
 
@@ -50,8 +50,26 @@ else
   echo "bootstrap: heroicons ready in $HEROICONS_DIR"
 fi
 
+# Changes carried on top of Debian's JUCE source, each a patch in scripts/juce-patches with a
+# comment at its head saying what it changes and why. Each is applied once: a patch that is
+# already in place reverses cleanly, and is left as it is. The build checks that they are in.
+apply_juce_patches() {
+  local patch_dir
+  patch_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/juce-patches"
+  for p in "$patch_dir"/*.patch; do
+    [ -f "$p" ] || continue
+    if patch -d "$JUCE_DIR" -p1 -R --dry-run --silent --force < "$p" >/dev/null 2>&1; then
+      echo "bootstrap: $(basename "$p") already applied"
+    else
+      patch -d "$JUCE_DIR" -p1 --forward --silent < "$p"
+      echo "bootstrap: applied $(basename "$p")"
+    fi
+  done
+}
+
 if [ -f "$JUCE_DIR/CMakeLists.txt" ]; then
   echo "bootstrap: JUCE source already in $JUCE_DIR"
+  apply_juce_patches
   exit 0
 fi
 
@@ -89,4 +107,5 @@ apt-get "${apt_opts[@]}" update -q
 rm -rf "$JUCE_DIR.partial"
 dpkg-source -x "$work/src"/juce_*.dsc "$JUCE_DIR.partial"
 mv "$JUCE_DIR.partial" "$JUCE_DIR"
+apply_juce_patches
 echo "bootstrap: JUCE source ready in $JUCE_DIR"

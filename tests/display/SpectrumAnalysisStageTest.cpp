@@ -39,21 +39,36 @@ namespace
 
 TEST (SpectrumAnalysisStage, ASteadyInputComesToRestAndAChangeMovesItAgain)
 {
-    struct Case { const char* what; float from, to, decayPerTick, tilt; int bands; bool stereo; int atMostTicks; };
+    struct Case
+    {
+        const char* what;
+        float from, to, decayPerTick, tilt;
+        int bands;
+        bool stereo;
+        int atMostTicks;
+        float shownFloor = std::numeric_limits<float>::lowest();
+    };
 
     // At 30 ticks a second: rising takes a moment (attack), falling by the DR window (3 s: a
-    // decay of 1/90 per tick; 30 s: 1/900).
+    // decay of 1/90 per tick; 30 s: 1/900). Where the view shows nothing below -85 dB, silence
+    // (-110 to -90 dB here, all of it out of sight) is reached as soon as the envelopes have
+    // decayed out of sight too: within 10 s for the 3 s window; the 30 s window's stays in sight
+    // for most of a minute, as it should, and then stops instead of creeping on for minutes.
     const Case cases[] {
         { "sound after the floor, bands shown",     -100.0f, -30.0f, 1.0f / 90.0f,  0.0f, 31, false, 1200 },
         { "silence after sound, 3 s DR window",     -30.0f, -100.0f, 1.0f / 90.0f,  0.0f, 124, false, 1200 },
         { "silence after sound, 30 s DR window",    -30.0f, -100.0f, 1.0f / 900.0f, 0.0f, 31, false, 12000 },
         { "stereo combined and tilted, no bands",   -60.0f, -20.0f, 1.0f / 90.0f,  4.5f, 0, true, 1200 },
+        { "silence below the view, 3 s DR window",  -30.0f, -100.0f, 1.0f / 90.0f,  0.0f, 124, false, 300, -85.0f },
+        { "silence below the view, 30 s DR window", -30.0f, -100.0f, 1.0f / 900.0f, 0.0f, 31, false, 2700, -85.0f },
+        { "sound after silence below the view",     -100.0f, -30.0f, 1.0f / 90.0f,  0.0f, 31, false, 1200, -85.0f },
     };
 
     for (const auto& c : cases)
     {
         SpectrumAnalysisStage stage;
         stage.setEnvelopeDecayPerTick (c.decayPerTick);
+        stage.setLowestShownDb (c.shownFloor);
         const Input before (c.from), after (c.to);
         stage.startFrom (before.spectrum());
         ASSERT_GE (ticksUntilRest (stage, before, c.stereo ? &before : nullptr, c.tilt, c.bands), 0) << c.what;

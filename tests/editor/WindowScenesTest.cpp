@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
     const juce::File scenesFolder { QUILLVIEW_FIXTURES_DIR "/scenes" };
@@ -286,4 +290,77 @@ TEST (WindowScenes, PaintingOnlyWhatATickAsksForShowsTheWholeNewPicture)
         EXPECT_LT (share, juce::String (scene) == "busy" ? 0.7 : 0.25) << scene;
         std::printf ("%s: a tick repainted %.0f %% of the window on average\n", scene, 100.0 * share);
     }
+}
+
+TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
+{
+    // As a user leaves it: the busy scene in a window of its own with its timers running, noise
+    // arriving in real time, then Input Monitoring switched off, the pointer resting over the
+    // frequency ruler. Once settled (10 s), a tick draws nothing ahead and asks for no repaint,
+    // and the picture taken 10 s later is the same to the pixel.
+    QuillviewProcessor processor;
+    const auto state = wrapStateText (sceneText ("busy"));
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    processor.prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> feeding { true };
+    std::thread host ([&processor, &feeding]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        auto next = std::chrono::steady_clock::now();
+
+        while (feeding)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.2f * (random.nextFloat() - 0.5f));
+
+            processor.processBlock (buffer, midi);
+            next += std::chrono::microseconds (512 * 1000000 / 48000);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    {
+        QuillviewEditor editor (processor);
+        PointerRobot robot (editor);
+        editor.setSize (900, 568);
+        robot.moveTo (robot.centreOf (editor.getFrequencyRuler()));
+
+        int framesDrawn = 0;
+        auto& view = editor.getSpectrumView();
+        view.onMoved = [&framesDrawn, moved = view.onMoved]
+        {
+            ++framesDrawn;
+
+            if (moved)
+                moved();
+        };
+
+        pumpMessages (3000);
+        ASSERT_GT (framesDrawn, 30) << "the noise was not drawn";
+        processor.setMonitoringFromGui (false);
+        pumpMessages (10000);
+
+        auto* log = new RepaintLog (editor.getLocalBounds());
+        editor.setCachedComponentImage (log);
+        log->areas.clear();   // setting it asked for everything
+        framesDrawn = 0;
+        const auto before = editor.createComponentSnapshot (editor.getLocalBounds());
+        pumpMessages (10000);
+        const auto after = editor.createComponentSnapshot (editor.getLocalBounds());
+        const auto areas = log->areas;
+        editor.setCachedComponentImage (nullptr);
+
+        EXPECT_EQ (framesDrawn, 0);
+        EXPECT_TRUE (areas.isEmpty()) << "asked to repaint " << areas.getBounds().toString();
+        const auto difference = comparePictures (before, after);
+        EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most";
+    }
+
+    feeding = false;
+    host.join();
+    processor.releaseResources();
 }

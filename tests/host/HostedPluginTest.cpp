@@ -9,9 +9,13 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <thread>
 
 #include "tests/host/HostedBundles.h"
+#include "tests/host/PluginThreads.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/StateBlocks.h"
 
@@ -474,6 +478,100 @@ TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
 
     EXPECT_TRUE (calls[0] == calls[1]) << "window closed: " << calls[0].values << " values, " << calls[0].begun << " gestures; "
                                         << "open: " << calls[1].values << " values, " << calls[1].begun << " gestures";
+}
+
+namespace
+{
+    struct ThreadUse
+    {
+        juce::int64 wakeUps = 0;     // voluntary and forced context switches
+        juce::int64 cpuNanos = 0;    // time on a processor
+    };
+
+    /** What each thread of the process has used so far, by thread id. */
+    std::map<juce::String, ThreadUse> useByThread()
+    {
+        std::map<juce::String, ThreadUse> threads;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        {
+            ThreadUse use;
+
+            for (const auto& line : juce::StringArray::fromLines (entry.getFile().getChildFile ("status").loadFileAsString()))
+                if (line.contains ("ctxt_switches:"))
+                    use.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+            use.cpuNanos = entry.getFile().getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+            threads[entry.getFile().getFileName()] = use;
+        }
+
+        return threads;
+    }
+}
+
+TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
+{
+    // A host that loads the plug-in and plays through it, its window never opened: the threads
+    // the plug-in started (its message thread, its analysers) wake a few times a second at most.
+    // A message thread polling every millisecond wakes a thousand times. (JUCE's LV2 host has
+    // a worker thread of its own that does poll so: it is the host's, and is not counted.)
+    juce::PluginDescription description;
+    auto instance = load (GetParam(), description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        auto next = std::chrono::steady_clock::now();
+
+        while (playing)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.1f * (random.nextFloat() - 0.5f));
+
+            instance->processBlock (buffer, midi);
+            next += std::chrono::microseconds (512 * 1000000 / 48000);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    pumpMessages (1000);
+    const auto start = useByThread();
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    std::this_thread::sleep_for (std::chrono::seconds (3));
+    const auto end = useByThread();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    const auto plugInThreads = threadsStartedFrom (GetParam().path.toRawUTF8());
+
+    juce::int64 wakeUps = 0, cpuNanos = 0;
+    int counted = 0;
+    juce::String each;
+
+    for (const auto& [tid, use] : end)
+    {
+        if (start.count (tid) == 0 || plugInThreads.count (tid.getIntValue()) == 0)
+            continue;
+
+        const auto woken = use.wakeUps - start.at (tid).wakeUps;
+        wakeUps += woken;
+        cpuNanos += use.cpuNanos - start.at (tid).cpuNanos;
+        ++counted;
+        each << " " << juce::String ((double) woken / seconds, 1);
+    }
+
+    playing = false;
+    audio.join();
+    instance->releaseResources();
+
+    EXPECT_GT (counted, 0) << "no thread of the plug-in's was seen";
+    EXPECT_LT ((double) wakeUps / seconds, 40.0) << "wake-ups a second by thread:" << each;
+    std::printf ("%s, window closed: the plug-in's %d threads woke %.1f times a second (by thread:%s) and took %.3f %% of a core\n",
+                 GetParam().name, counted, (double) wakeUps / seconds, each.toRawUTF8(), (double) cpuNanos / (seconds * 1.0e7));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),

@@ -308,7 +308,9 @@ TEST (HostedVst3, WhatTheWindowCosts)
     // of the last sound take the longest (the 3 s window's decay).
     const auto settleStill = numberFromEnvironment ("QUILLVIEW_COST_SETTLE_S", 30.0);
 
-    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false; };
+    // `offAfterNoise`: built with noise playing and Input Monitoring then switched off in the
+    // window, the pointer resting over the frequency ruler, as a user leaves a finished scene.
+    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false, offAfterNoise = false; };
     const Scene scenes[] {
         { "busy: 124 bands, FFT, 3 meters, 3 strokes, 5 snapshots", "busy", 1800, 1068, true, false, false },
         { "busy", "busy", 900, 568, true, false, false },
@@ -318,6 +320,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
         { "default view, digital silence", "default", 900, 568, true, true, true },
         { "busy, Input Monitoring off, settled", "busy", 1800, 1068, false, false, true },
         { "default view, Input Monitoring off, pointer moved elsewhere", "default", 900, 568, false, false, true, true },
+        { "busy, noise then Input Monitoring off, pointer on the ruler", "busy", 900, 568, true, false, true, false, true },
     };
 
     juce::PluginDescription description;
@@ -373,7 +376,19 @@ TEST (HostedVst3, WhatTheWindowCosts)
             juce::Desktop::setMousePosition ({ 1900, 1060 });
         }
 
-        runMessageLoop (scene.still ? settleStill : 2.0);
+        if (scene.offAfterNoise)
+        {
+            const auto ruler = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 2, editor->getHeight() - 8);
+            juce::Desktop::setMousePosition (ruler);
+            runMessageLoop (3.0);
+
+            for (auto* parameter : instance->getParameters())
+                if (parameter->getName (100) == "Input Monitoring")
+                    parameter->setValueNotifyingHost (0.0f);
+        }
+
+        // The goal for a scene left alone: at rest 10 s after the last change.
+        runMessageLoop (scene.offAfterNoise ? 10.0 : scene.still ? settleStill : 2.0);
 
         measureRow (scene.what, juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()), seconds, runs);
 

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What a frame of the window costs in instructions: each frame benchmark is run under callgrind
+# for a fixed number of iterations and the instructions executed inside its counted part (the
+# tick, the paint, a second of audio) are divided by them. Unlike a share of a core over wall
+# time, which drifts by a fifth between runs on a shared machine, these repeat to the digit:
+# a change to the painting is kept or dropped by them. Builds nothing: run scripts/build.sh
+# (or the tests) first, and compare two build trees by running this on each.
+# Usage: scripts/counts.sh [build folder]
+#   QUILLVIEW_COUNT_ITERATIONS   iterations counted per benchmark (20)
+#   QUILLVIEW_COUNT_FILTER       a regular expression naming the rows to run (all)
+set -euo pipefail
+build=${1:-build}
+iterations=${QUILLVIEW_COUNT_ITERATIONS:-20}
+filter=${QUILLVIEW_COUNT_FILTER:-.}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# benchmark, the function whose instructions are counted, what one iteration is
+rows=(
+  "busyWindowTick/900/568          countedTick           tick"
+  "busyWindowTick/1800/1068        countedTick           tick"
+  "settledBusyWindowTick/900/568   countedTick           tick"
+  "settledBusyWindowTick/1800/1068 countedTick           tick"
+  "defaultWindowTick/900/568       countedTick           tick"
+  "defaultWindowFrame/900/568      countedPaint          frame"
+  "busyWindowFrame/900/568         countedPaint          frame"
+  "closedInstanceSecondOfAudio     countedSecondOfAudio  second of audio"
+)
+
+printf '%-34s %18s   %s\n' "benchmark" "instructions" "per"
+for row in "${rows[@]}"; do
+  read -r name function per <<<"$row"
+  [[ "$name" =~ $filter ]] || continue
+  out="$work/${name//\//_}.out"
+  QUILLVIEW_BENCH_ITERATIONS=$iterations xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+      valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="*${function}*" \
+      "$build/QuillviewBenchmarks" --benchmark_filter="^${name}(/iterations:[0-9]+)?\$" >"$work/log" 2>&1 \
+      || { cat "$work/log" >&2; exit 1; }
+  if ! grep -q "iterations:$iterations" "$work/log"; then
+    echo "counts: $name did not run $iterations iterations" >&2; cat "$work/log" >&2; exit 1
+  fi
+  total=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out")
+  printf '%-34s %18s   %s\n' "$name" "$(( total / iterations ))" "$per"
+done
