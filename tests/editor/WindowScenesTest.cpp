@@ -296,8 +296,8 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
 {
     // As a user leaves it: the busy scene in a window of its own with its timers running, noise
     // arriving in real time, then Input Monitoring switched off, the pointer resting over the
-    // frequency ruler. Once settled (10 s), a tick draws nothing ahead and asks for no repaint,
-    // and the picture taken 10 s later is the same to the pixel.
+    // frequency ruler. Once settled (10 s of ticks), a tick draws nothing ahead and asks for no
+    // repaint, and the picture taken 10 s later is the same to the pixel.
     QuillviewProcessor processor;
     const auto state = wrapStateText (sceneText ("busy"));
     processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -329,7 +329,7 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
         editor.setSize (900, 568);
         robot.moveTo (robot.centreOf (editor.getFrequencyRuler()));
 
-        int framesDrawn = 0;
+        int framesDrawn = 0, ticks = 0;
         auto& view = editor.getSpectrumView();
         view.onMoved = [&framesDrawn, moved = view.onMoved]
         {
@@ -338,18 +338,32 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
             if (moved)
                 moved();
         };
+        view.onTick = [&ticks, tick = view.onTick]
+        {
+            ++ticks;
+
+            if (tick)
+                tick();
+        };
+
+        // 10 s at 30 ticks a second, counted in ticks: a loaded machine delays timers.
+        const auto tenSeconds = [&ticks]
+        {
+            const auto end = ticks + 300;
+            return pumpMessagesUntil ([&ticks, end] { return ticks >= end; }, 60000);
+        };
 
         pumpMessages (3000);
         ASSERT_GT (framesDrawn, 30) << "the noise was not drawn";
         processor.setMonitoringFromGui (false);
-        pumpMessages (10000);
+        ASSERT_TRUE (tenSeconds());
 
         auto* log = new RepaintLog (editor.getLocalBounds());
         editor.setCachedComponentImage (log);
         log->areas.clear();   // setting it asked for everything
         framesDrawn = 0;
         const auto before = editor.createComponentSnapshot (editor.getLocalBounds());
-        pumpMessages (10000);
+        ASSERT_TRUE (tenSeconds());
         const auto after = editor.createComponentSnapshot (editor.getLocalBounds());
         const auto areas = log->areas;
         editor.setCachedComponentImage (nullptr);
