@@ -8,15 +8,12 @@
 
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/RealTimeNoise.h"
 #include "tests/support/RepaintLog.h"
 #include "tests/support/SpectrumRig.h"
 #include "tests/support/StateBlocks.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -303,27 +300,8 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
     processor.setStateInformation (state.getData(), (int) state.getSize());
     processor.prepareToPlay (48000.0, 512);
 
-    std::atomic<bool> feeding { true };
-    std::thread host ([&processor, &feeding]
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Random random (7);
-        auto next = std::chrono::steady_clock::now();
-
-        while (feeding)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (ch, i, 0.2f * (random.nextFloat() - 0.5f));
-
-            processor.processBlock (buffer, midi);
-            next += std::chrono::microseconds (512 * 1000000 / 48000);
-            std::this_thread::sleep_until (next);
-        }
-    });
-
-    {
+        const RealTimeNoise host ([&processor] (auto& buffer, auto& midi) { processor.processBlock (buffer, midi); }, 0.1f, 7);
         QuillviewEditor editor (processor);
         PointerRobot robot (editor);
         editor.setSize (900, 568);
@@ -374,7 +352,5 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
         EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most";
     }
 
-    feeding = false;
-    host.join();
     processor.releaseResources();
 }

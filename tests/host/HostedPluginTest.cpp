@@ -17,6 +17,7 @@
 #include "tests/host/HostedBundles.h"
 #include "tests/host/PluginThreads.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/RealTimeNoise.h"
 #include "tests/support/StateBlocks.h"
 
 namespace
@@ -521,26 +522,7 @@ TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
 
-    std::atomic<bool> playing { true };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Random random (3);
-        auto next = std::chrono::steady_clock::now();
-
-        while (playing)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (ch, i, 0.1f * (random.nextFloat() - 0.5f));
-
-            instance->processBlock (buffer, midi);
-            next += std::chrono::microseconds (512 * 1000000 / 48000);
-            std::this_thread::sleep_until (next);
-        }
-    });
-
+    auto audio = std::make_unique<RealTimeNoise> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); }, 0.05f, 3);
     pumpMessages (1000);
     const auto start = useByThread();
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
@@ -565,8 +547,7 @@ TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
         each << " " << juce::String ((double) woken / seconds, 1);
     }
 
-    playing = false;
-    audio.join();
+    audio.reset();
     instance->releaseResources();
 
     EXPECT_GT (counted, 0) << "no thread of the plug-in's was seen";
@@ -718,23 +699,7 @@ TEST (HostedVst3, WhatSavedStatesCost)
     instance->prepareToPlay (48000.0, 512);
 
     // The host's audio thread, so the view has something to show and repaints as it would.
-    std::atomic<bool> playing { true };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        juce::Random random (7);
-
-        while (playing)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() * 0.2f - 0.1f);
-
-            instance->processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    });
+    auto audio = std::make_unique<RealTimeNoise> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); }, 0.1f, 7);
 
     const auto fresh = wrapForVst3Host (wrapStateText ("<Quillview/>"));
 
@@ -787,8 +752,7 @@ TEST (HostedVst3, WhatSavedStatesCost)
         std::fflush (stdout);
     }
 
-    playing = false;
-    audio.join();
+    audio.reset();
     instance->releaseResources();
 }
 
