@@ -6,8 +6,8 @@
 
 /** With QUILLVIEW_BENCH_ITERATIONS set, a benchmark given this (`->Apply (countedIterations)`)
     runs exactly that many iterations, so that the instructions it executes (scripts/counts.sh
-    runs it under callgrind) divide into a count per iteration that repeats to the digit. Unset,
-    the library chooses as usual. */
+    runs it under callgrind) divide into a count per iteration that repeats from run to run.
+    Unset, the library chooses as usual. */
 inline void countedIterations (benchmark::internal::Benchmark* b)
 {
     if (const auto* text = std::getenv ("QUILLVIEW_BENCH_ITERATIONS"); text != nullptr && std::atoi (text) > 0)

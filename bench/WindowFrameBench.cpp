@@ -97,10 +97,6 @@ namespace
         }
     }
 
-    /** What the message thread does for a frame while a scene moves: the view's tick (its frame
-        drawn ahead, the areas where it changed asked for), the layer's, and the window painting
-        those areas, each cleared first as the window does. The window itself (its own copy to
-        the screen) is not in it. */
     /** One tick of the window: the view's and the layer's, then the areas they asked for painted. */
     template <typename PaintAreas>
     void tickTheWindow (QuillviewEditor& editor, juce::RectangleList<int>& viewAreas, juce::RectangleList<int>& layerAreas, PaintAreas& paintAreas)
@@ -129,7 +125,11 @@ namespace
         tickTheWindow (editor, viewAreas, layerAreas, paintAreas);
     }
 
-    /** `settled`: as a user leaves a scene: noise for a while, then Input Monitoring switched
+    /** What the message thread does for a frame while a scene moves: the view's tick (its frame
+        drawn ahead, the areas where it changed asked for), the layer's, and the window painting
+        those areas, each cleared first as the window does. The window itself (its own copy to
+        the screen) is not in it.
+        `settled`: as a user leaves a scene: noise for a while, then Input Monitoring switched
         off with the noise still arriving, and ticked on until nothing moves any more. */
     void windowTick (benchmark::State& state, const char* name, bool settled = false)
     {

@@ -2,8 +2,10 @@
 # What a frame of the window costs in instructions: each frame benchmark is run under callgrind
 # for a fixed number of iterations and the instructions executed inside its counted part (the
 # tick, the paint, a second of audio) are divided by them. Unlike a share of a core over wall
-# time, which drifts by a fifth between runs on a shared machine, these repeat to the digit:
-# a change to the painting is kept or dropped by them. Builds nothing: run scripts/build.sh
+# time, which drifts by a fifth between runs on a shared machine, these repeat: to the digit
+# where no analysis thread is involved (the settled scene, the closed instance), within about
+# one per cent for the moving scenes, whose ticks see whichever spectrum the analysis thread had
+# ready. A change to the painting is kept or dropped by them. Builds nothing: run scripts/build.sh
 # (or the tests) first, and compare two build trees by running this on each.
 # Usage: scripts/counts.sh [build folder]
 #   QUILLVIEW_COUNT_ITERATIONS   iterations counted per benchmark (20)

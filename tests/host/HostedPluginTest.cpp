@@ -9,7 +9,6 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
