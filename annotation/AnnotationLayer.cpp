@@ -67,6 +67,9 @@ AnnotationLayer::AnnotationLayer (AnnotationModel& m, ViewportRange& r)
     setHelpText ("Left and Right move the crosshair a band (a pixel with Shift), Up and Down a dB; "
                  "Return acts there as a click of the current tool.");
     setFocusContainerType (FocusContainerType::focusContainer);   // the items below are its children
+
+    // Strokes that came with the session dance from the first tick, not from the first touch.
+    applyTimerPolicy();
 }
 
 AnnotationLayer::~AnnotationLayer()
@@ -180,13 +183,39 @@ void AnnotationLayer::tick()
 
     // Only what moved is painted again: where the strokes danced, and the crosshair's read-out.
     danceRepaint.clear();
+    auto moved = false;
 
     if (updateStrokePolySmoothing (&danceRepaint))
+    {
+        moved = true;
+
         for (const auto& area : danceRepaint)
             repaint (area);
+    }
 
     if (isCrosshairShown() && crosshairText() != paintedCrosshairText)
+    {
+        moved = true;
         repaint (crosshairBoxFor (paintedCrosshairText).getUnion (crosshairBox()).expanded (2));
+    }
+
+    if (moved)
+    {
+        stillTicks = 0;
+    }
+    else if (++stillTicks >= timerHz && isTimerRunning())
+    {
+        stopTimer();
+        tickResting = true;
+    }
+}
+
+void AnnotationLayer::wakeTicks()
+{
+    stillTicks = 0;
+
+    if (std::exchange (tickResting, false))
+        applyTimerPolicy();
 }
 
 void AnnotationLayer::restartTicks()
@@ -201,6 +230,9 @@ void AnnotationLayer::applyTimerPolicy()
 
     // The read-out follows the live level in Measure, and whenever it compares with a snapshot.
     const auto liveReadOut = (mouseInside || keyboardCrosshair) && (toolMode == ToolMode::Measure || ! selectedSnapshotId.isNull());
+
+    stillTicks = 0;
+    tickResting = false;
 
     if (anyVisibleStroke || liveReadOut)
     {

@@ -75,6 +75,12 @@ public:
     /** While the layer's timer runs, starts it again from now: its next tick is a whole period
         away. Called from another timer's callback of the same period, the two fall due together. */
     void restartTicks();
+    /** The layer's ticks come to rest once nothing has moved for a second; whatever may move it
+        again (the spectrum under the strokes, a zoom, a resize) wakes them with this. */
+    void wakeTicks();
+    /** True while the layer wants ticks but is resting. */
+    bool isTickResting() const noexcept   { return tickResting; }
+    bool isTicking() const noexcept       { return isTimerRunning(); }
     static constexpr float danceRestingDistanceDb = StrokeDance::restingDistanceDb;
     StrokePolyState& polyStateFor (const FreehandStroke&);
     const std::vector<StrokePolyState>& getPolyStates() const noexcept  { return dance.getPolyStates(); }
@@ -153,7 +159,8 @@ private:
     };
 
     void annotationsChanged() override;
-    void viewportRangeChanged() override   { repaint(); }
+    void viewportRangeChanged() override   { repaint(); wakeTicks(); }
+    void resized() override                { wakeTicks(); }
     void timerCallback() override;
 
     void applyTimerPolicy();
@@ -184,6 +191,8 @@ private:
     StrokeDance dance { model };
     juce::RectangleList<int> danceRepaint;
     int lastBandCount = 0;
+    int stillTicks = 0;
+    bool tickResting = false;
     juce::Point<float> crosshairPos { -1.0f, -1.0f };
     bool mouseIsDown = false;
     juce::String paintedCrosshairText;   // the read-out as last painted

@@ -14,5 +14,9 @@ file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_audio_plugin_client/detail/juce_Li
 if(NOT quillview_message_thread MATCHES "waitForEvents")
     message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/message-thread-waits.patch: run scripts/bootstrap.sh")
 endif()
+file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_gui_basics/native/juce_Windowing_linux.cpp" quillview_linux_windowing)
+if(NOT quillview_linux_windowing MATCHES "vBlankListenerAdded")
+    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/window-refresh-rests.patch: run scripts/bootstrap.sh")
+endif()
 
 add_subdirectory("${QUILLVIEW_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

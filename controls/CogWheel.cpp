@@ -190,7 +190,7 @@ void CogWheel::cancelTurn()
 {
     if (turnAnimator.has_value())
     {
-        animatorUpdater.removeAnimator (*turnAnimator);
+        animationClock.removeAnimator (*turnAnimator);
         turnAnimator.reset();
     }
 }
@@ -199,7 +199,7 @@ void CogWheel::cancelFade()
 {
     if (fadeAnimator.has_value())
     {
-        animatorUpdater.removeAnimator (*fadeAnimator);
+        animationClock.removeAnimator (*fadeAnimator);
         fadeAnimator.reset();
     }
 }
@@ -221,7 +221,7 @@ void CogWheel::animate (std::optional<juce::Animator>& slot, double ms, std::fun
                })
                .build();
 
-    animatorUpdater.addAnimator (*slot, std::move (settle));
+    animationClock.addAnimator (*slot, std::move (settle));
     slot->start();
 }
 

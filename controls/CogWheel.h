@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_animation/juce_animation.h>
+#include "controls/AnimationClock.h"
 #include "controls/HeroIcons.h"
 
 /** The toothed wheel of a cog selector: 46 px across, turned one tooth (30°) per option. It is
@@ -101,7 +102,7 @@ private:
     float scrollAccumulator = 0.0f;
     float opacity = 0.0f;
     bool fadeTarget = false;
-    juce::VBlankAnimatorUpdater animatorUpdater { this };
+    AnimationClock animationClock { *this };
     std::optional<juce::Animator> fadeAnimator, turnAnimator;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CogWheel)

@@ -175,7 +175,7 @@ NotchToolbar::StackPlan NotchToolbar::planStacks (int length)
         item.laidOut = item.visible;
 
         if (item.visible)
-            stacks[(int) item.stack].push_back (&item);
+            stacks[(size_t) item.stack].push_back (&item);
     }
 
     const auto drop = [] (std::vector<Item*>& stack)

@@ -34,6 +34,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
 SpectrumComponent::~SpectrumComponent()
 {
     stopTimer();
+    stopWaiting();
     viewport.removeListener (this);
     displayMode.removeListener (this);
 }
@@ -64,8 +65,64 @@ void SpectrumComponent::updateFFTOrder()
     rightAnalyzer.requestOrder (order);
 }
 
-void SpectrumComponent::pauseRendering()   { stopTimer(); }
-void SpectrumComponent::resumeRendering()  { startTimerHz (ticksPerSecond); }
+void SpectrumComponent::pauseRendering()
+{
+    paused = true;
+    stopTimer();
+    stopWaiting();
+}
+
+void SpectrumComponent::resumeRendering()
+{
+    paused = false;
+    stopWaiting();
+    startTimerHz (ticksPerSecond);
+}
+
+void SpectrumComponent::comeToRest()
+{
+    resting = true;
+    startTimerHz (restingTicksPerSecond);
+
+    const auto wakeUp = [safe = juce::Component::SafePointer<SpectrumComponent> (this)]
+    {
+        if (safe != nullptr)
+            safe->wake();
+    };
+
+    mainAnalyzer.callOnNextSpectrum (wakeUp);
+
+    if (analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo)
+        rightAnalyzer.callOnNextSpectrum (wakeUp);
+}
+
+void SpectrumComponent::stopWaiting()
+{
+    resting = false;
+    unchangedTicks = 0;
+    mainAnalyzer.cancelNextSpectrumCall();
+    rightAnalyzer.cancelNextSpectrumCall();
+}
+
+void SpectrumComponent::resumeTicking()
+{
+    stopWaiting();
+
+    if (onWoken)
+        onWoken();
+
+    startTimerHz (ticksPerSecond);
+}
+
+void SpectrumComponent::wake()
+{
+    if (! resting || paused)
+        return;
+
+    // The countdown starts from this message, so the first tick is the one made here.
+    resumeTicking();
+    timerCallback();
+}
 
 void SpectrumComponent::setEnvelopeDecaySeconds (float seconds)
 {
@@ -121,6 +178,15 @@ void SpectrumComponent::timerCallback()
 
         if (onMoved)
             onMoved();
+
+        if (resting)
+            resumeTicking();
+
+        unchangedTicks = 0;
+    }
+    else if (! resting && ++unchangedTicks >= ticksPerSecond)
+    {
+        comeToRest();
     }
 }
 

@@ -22,9 +22,10 @@ class SpectrumPainter;
     It takes no mouse input. Given the window's background (`setBackground`), it is opaque: the
     background under it and the frozen snapshots are composed once into one picture, rebuilt
     only when either changes, and a tick draws the next frame ahead and repaints only where it
-    differs from the last (nothing, when the picture is still). Without a background it paints
-    no background and repaints whole. Message thread only; a tick allocates nothing once the
-    sizes have settled.
+    differs from the last (nothing, when the picture is still). A picture unchanged for a second
+    comes to rest: the view then ticks a few times a second, and the next spectrum published
+    wakes it. Without a background it paints no background and repaints whole. Message thread
+    only; a tick allocates nothing once the sizes have settled.
 */
 class SpectrumComponent  : public juce::Component,
                            public ViewportRange::Listener,
@@ -46,6 +47,9 @@ public:
 
     static constexpr float dbFloor = SpectrumAnalyzer::dbFloor;
     static constexpr int ticksPerSecond = 30;
+    /** A picture unchanged for a second comes to rest: it looks this often for what no analyzer
+        announces (a host's change, a tilt), and a new spectrum wakes it at once. */
+    static constexpr int restingTicksPerSecond = 5;
 
     //==============================================================================
     void updateFFTOrder();
@@ -56,6 +60,8 @@ public:
     /** Drops the smoothed trace and the peak overlay to the floor, so a new source starts clean. */
     void resetTraces();
     bool isHoldFrozen() const noexcept   { return holdFreeze; }
+    /** True while the picture is at rest (ticking slowly, waiting for a new spectrum). */
+    bool isResting() const noexcept      { return resting; }
 
     /** Whether snapshots may be drawn on a second thread (on by default where there are two cores). */
     void setPaintHelperEnabled (bool shouldUseHelper) noexcept;
@@ -65,6 +71,8 @@ public:
     std::function<void()> onTick;
     /** Called after a tick that changed what the view draws; a still picture calls it no more. */
     std::function<void()> onMoved;
+    /** Called when a resting view starts ticking at full rate again, before its first tick. */
+    std::function<void()> onWoken;
 
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;
@@ -125,6 +133,11 @@ private:
     int shownBands() const noexcept;
     /** On a window, with every parent visible: isShowing() without asking the window system. */
     bool isInVisibleWindow() const;
+    void comeToRest();
+    void resumeTicking();
+    /** A new spectrum for a view at rest: ticks at full rate again, from this tick on. */
+    void wake();
+    void stopWaiting();
 
     SpectrumAnalyzer& mainAnalyzer;
     // While the view exists, its analyzers work; with no view they sleep.
@@ -139,6 +152,8 @@ private:
 
     SpectrumAnalysisStage stage;
     bool holdFreeze = false;
+    bool resting = false, paused = false;
+    int unchangedTicks = 0;
 
     std::unique_ptr<SpectrumPainter> painter;
     juce::RectangleList<int> changedAreas, changedElsewhere;

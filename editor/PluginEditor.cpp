@@ -70,7 +70,8 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     addChildComponent (notice);
 
     processor.windowOpened();
-    // The host's changes made on its audio thread are taken up once per tick of the view.
+    // The host's changes made on its audio thread are taken up once per tick of the view (a few
+    // times a second while it rests).
     // The view and the layer tick at the same rate on timers of their own. Out of step, JUCE's
     // timer thread wakes the message thread twice a frame for them; so whenever one of them has
     // started anew, the layer's timer is started again in the view's tick. Inside a timer's
@@ -85,9 +86,12 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     };
 
     // What the display reads out to assistive technology follows the spectrum while it moves,
-    // about four times a second; a still picture costs nothing here.
+    // about four times a second; a still picture costs nothing here. A moving spectrum also
+    // wakes the strokes' dance over it, should it have come to rest.
     spectrum.onMoved = [this]
     {
+        annotationLayer.wakeTicks();
+
         if (++movedTicksSinceAccessibleRefresh >= 8)
         {
             movedTicksSinceAccessibleRefresh = 0;

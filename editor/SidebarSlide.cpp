@@ -15,7 +15,7 @@ void SidebarSlide::stop()
     if (! animator.has_value())
         return;
 
-    animatorUpdater.removeAnimator (*animator);
+    animationClock.removeAnimator (*animator);
     animator.reset();
 }
 
@@ -36,7 +36,7 @@ void SidebarSlide::start (float from, float to)
                    })
                    .build();
 
-    animatorUpdater.addAnimator (*animator, [this] { if (onFinished) onFinished(); });
+    animationClock.addAnimator (*animator, [this] { if (onFinished) onFinished(); });
     animator->start();
 }
 

@@ -3,6 +3,8 @@
 #include <juce_animation/juce_animation.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "controls/AnimationClock.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -51,7 +53,7 @@ private:
     juce::Image backdrop;           // the background and the views, in the display's physical pixels
     float backdropScale = 1.0f;
 
-    juce::VBlankAnimatorUpdater animatorUpdater { &window };
+    AnimationClock animationClock { window };
     std::optional<juce::Animator> animator;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidebarSlide)

@@ -146,6 +146,10 @@ SpectrumAnalyzer::Reader::~Reader()
 
 SpectrumAnalyzer::Spectrum SpectrumAnalyzer::readNewest() noexcept
 {
+    // Counted before the slot is taken: a spectrum published in between is then taken and
+    // counted as unseen, which at worst makes one call too many, never one too few.
+    framesSeenByReader = framesPublished.load (std::memory_order_acquire);
+
     if ((middleSlot.load (std::memory_order_acquire) & freshFlag) != 0)
         readerSlot = middleSlot.exchange (readerSlot, std::memory_order_acq_rel) & slotMask;
 
@@ -158,6 +162,33 @@ void SpectrumAnalyzer::publish() noexcept
     slots[(size_t) writerSlot].frame = ++lastFrame;
     writerSlot = middleSlot.exchange (writerSlot | freshFlag, std::memory_order_acq_rel) & slotMask;
     framesPublished.fetch_add (1, std::memory_order_release);
+
+    if (nextSpectrumCall.armed.load (std::memory_order_relaxed) && nextSpectrumCall.armed.exchange (false, std::memory_order_acq_rel))
+        nextSpectrumCall.triggerAsyncUpdate();
+}
+
+void SpectrumAnalyzer::callOnNextSpectrum (std::function<void()> callback)
+{
+    nextSpectrumCall.callback = std::move (callback);
+    nextSpectrumCall.armed.store (true, std::memory_order_seq_cst);
+
+    // Published since the reader looked, perhaps before the call was armed: made now instead.
+    if (framesPublished.load (std::memory_order_seq_cst) != framesSeenByReader
+         && nextSpectrumCall.armed.exchange (false, std::memory_order_acq_rel))
+        nextSpectrumCall.triggerAsyncUpdate();
+}
+
+void SpectrumAnalyzer::cancelNextSpectrumCall()
+{
+    nextSpectrumCall.armed.store (false, std::memory_order_release);
+    nextSpectrumCall.cancelPendingUpdate();
+    nextSpectrumCall.callback = nullptr;
+}
+
+void SpectrumAnalyzer::NextSpectrumCall::handleAsyncUpdate()
+{
+    if (auto call = std::exchange (callback, nullptr))
+        call();
 }
 
 void SpectrumAnalyzer::run()

@@ -2,12 +2,14 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
 
 #include "plugin/FastDecibels.h"
 
 #include <array>
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
@@ -76,6 +78,14 @@ public:
     };
 
     bool isAsleep() const noexcept   { return readSide.load (std::memory_order_acquire) != analysisReads; }
+
+    /** Reader thread, on the message thread: `callback` is called once, on the message thread,
+        soon after the next spectrum is published, or at once (by a message) when one has been
+        published since the last `readNewest`. It replaces any call asked for before. This is how
+        a view that has come to rest learns that there is something new to show, without looking. */
+    void callOnNextSpectrum (std::function<void()> callback);
+    /** Message thread: forgets the call asked for, if it has not been made. */
+    void cancelNextSpectrumCall();
 
     /** Samples waiting in the ring for the analysis thread. */
     int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
@@ -189,6 +199,20 @@ private:
     std::atomic<std::uint64_t> framesPublished { 0 };
     std::atomic<int> readers { 0 };
     std::atomic<int> readSide { analysisReads };
+
+    /** The call a view at rest asked for: armed on the message thread, fired by the analysis
+        thread's next publication, made by a message. */
+    struct NextSpectrumCall  : public juce::AsyncUpdater
+    {
+        ~NextSpectrumCall() override  { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+        std::function<void()> callback;   // message thread only
+        std::atomic<bool> armed { false };
+    };
+
+    NextSpectrumCall nextSpectrumCall;
+    std::uint64_t framesSeenByReader = 0;   // reader only
 
     Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
     void publish() noexcept;

@@ -293,8 +293,9 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
 {
     // As a user leaves it: the busy scene in a window of its own with its timers running, noise
     // arriving in real time, then Input Monitoring switched off, the pointer resting over the
-    // frequency ruler. Once settled (10 s of ticks), a tick draws nothing ahead and asks for no
-    // repaint, and the picture taken 10 s later is the same to the pixel.
+    // frequency ruler. Within 10 s of ticks the view and the strokes' dance come to rest: a tick
+    // then draws nothing ahead and asks for no repaint, the picture taken 3 s later is the same
+    // to the pixel, and the view looks only a few times a second, until sound wakes it.
     QuillviewProcessor processor;
     const auto state = wrapStateText (sceneText ("busy"));
     processor.setStateInformation (state.getData(), (int) state.getSize());
@@ -324,24 +325,27 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
                 tick();
         };
 
-        // 10 s at 30 ticks a second, counted in ticks: a loaded machine delays timers.
-        const auto tenSeconds = [&ticks]
-        {
-            const auto end = ticks + 300;
-            return pumpMessagesUntil ([&ticks, end] { return ticks >= end; }, 60000);
-        };
-
         pumpMessages (3000);
         ASSERT_GT (framesDrawn, 30) << "the noise was not drawn";
+        ASSERT_FALSE (view.isResting());
+        ASSERT_TRUE (editor.getAnnotationLayer().isTicking()) << "the strokes that came with the session dance";
         processor.setMonitoringFromGui (false);
-        ASSERT_TRUE (tenSeconds());
+
+        // At rest within 10 s of ticks (counted in ticks: a loaded machine delays timers), the
+        // strokes' dance with it.
+        auto& layer = editor.getAnnotationLayer();
+        const auto start = ticks;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return view.isResting() && ! layer.isTicking(); }, 60000));
+        EXPECT_LE (ticks - start, 300);
+        EXPECT_TRUE (layer.isTickResting());
 
         auto* log = new RepaintLog (editor.getLocalBounds());
         editor.setCachedComponentImage (log);
         log->areas.clear();   // setting it asked for everything
         framesDrawn = 0;
+        const auto restingFrom = ticks;
         const auto before = editor.createComponentSnapshot (editor.getLocalBounds());
-        ASSERT_TRUE (tenSeconds());
+        pumpMessages (3000);
         const auto after = editor.createComponentSnapshot (editor.getLocalBounds());
         const auto areas = log->areas;
         editor.setCachedComponentImage (nullptr);
@@ -350,6 +354,18 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
         EXPECT_TRUE (areas.isEmpty()) << "asked to repaint " << areas.getBounds().toString();
         const auto difference = comparePictures (before, after);
         EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most";
+        EXPECT_LE (ticks - restingFrom, 3 * SpectrumComponent::restingTicksPerSecond + 2) << "it looks a few times a second";
+        EXPECT_TRUE (view.isResting());
+        EXPECT_FALSE (layer.isTicking());
+
+        // Sound again: the first spectrum wakes the view at once, and the dance with it.
+        processor.setMonitoringFromGui (true);
+        ASSERT_TRUE (pumpMessagesUntil ([&framesDrawn] { return framesDrawn > 0; }, 5000));
+        EXPECT_FALSE (view.isResting());
+        EXPECT_TRUE (layer.isTicking());
+        const auto wokenAt = ticks;
+        pumpMessages (1000);
+        EXPECT_GT (ticks - wokenAt, SpectrumComponent::ticksPerSecond / 2) << "full rate again";
     }
 
     processor.releaseResources();

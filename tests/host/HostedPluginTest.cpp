@@ -555,6 +555,65 @@ TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
                  GetParam().name, counted, (double) wakeUps / seconds, each.toRawUTF8(), (double) cpuNanos / (seconds * 1.0e7));
 }
 
+TEST_P (HostedPlugin, AnOpenWindowAtRestSleepsWhileAudioRuns)
+{
+    // The window open, noise playing, Input Monitoring switched off from the host: once the
+    // picture has come to rest, the plug-in's threads (its timers, its analysers; its window's
+    // refresh runs on its timer thread) wake a few dozen times a second at most. A view ticking
+    // at full rate wakes them a hundred times a second or more, and a window refreshing with
+    // nothing to paint some three hundred times (Xvfb reports no refresh rate: JUCE refreshes at
+    // 100 Hz, each refresh a message from its timer thread).
+    juce::PluginDescription description;
+    auto instance = load (GetParam(), description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    auto audio = std::make_unique<RealTimeNoise> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); }, 0.05f, 3);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (1500);
+
+    auto* monitoring = findByName (*instance, "Input Monitoring");
+    ASSERT_NE (monitoring, nullptr);
+    monitoring->beginChangeGesture();
+    monitoring->setValueNotifyingHost (0.0f);
+    monitoring->endChangeGesture();
+
+    // The envelopes fall for up to 3 s, the view rests a second later, and the window lets its
+    // back buffer go 3 s after its last paint.
+    pumpMessages (9000);
+    const auto start = useByThread();
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    pumpMessages (3000);
+    const auto end = useByThread();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    const auto plugInThreads = threadsStartedFrom (GetParam().path.toRawUTF8());
+
+    juce::int64 wakeUps = 0;
+    juce::String each;
+
+    for (const auto& [tid, use] : end)
+    {
+        if (start.count (tid) == 0 || plugInThreads.count (tid.getIntValue()) == 0)
+            continue;
+
+        const auto woken = use.wakeUps - start.at (tid).wakeUps;
+        wakeUps += woken;
+        each << " " << juce::String ((double) woken / seconds, 1);
+    }
+
+    editor.reset();
+    pumpMessages (100);
+    audio.reset();
+    instance->releaseResources();
+
+    EXPECT_LT ((double) wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << each;
+    std::printf ("%s, window open at rest: the plug-in's threads woke %.1f times a second (by thread:%s)\n",
+                 GetParam().name, (double) wakeUps / seconds, each.toRawUTF8());
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 

@@ -1,4 +1,5 @@
 #include "plugin/SpectrumAnalyzer.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,41 @@ TEST (SpectrumAnalyzer, SleepsWithoutAReaderAndStartsFromTheNewestWindowWhenOneC
     const SpectrumAnalyzer::Reader reader (analyzer);
     analyzer.pushSamples (tone.data(), (int) tone.size());
     EXPECT_TRUE (waitUntil ([&] { return analyzer.getNumFramesPublished() >= 2; }));
+}
+
+TEST (SpectrumAnalyzer, AViewAtRestIsCalledOnceForTheNextSpectrumAndNotForSilenceAgain)
+{
+    RunningAnalyzer running (44100.0);
+    auto& analyzer = running.analyzer;
+    int calls = 0;
+    const auto count = [&calls] { ++calls; };
+
+    running.push (std::vector<float> (8192 * 3, 0.0f));
+    ASSERT_TRUE (running.waitForFrames (1));
+    analyzer.readNewest();
+
+    // Silence again is not published, so it calls nobody; sound does, once.
+    analyzer.callOnNextSpectrum (count);
+    running.push (std::vector<float> (8192 * 3, 0.0f));
+    pumpMessages (100);
+    EXPECT_EQ (calls, 0);
+
+    running.push (whiteNoise (8192 * 2, 3));
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }, 5000));
+    ASSERT_TRUE (running.waitForFrames (4));
+    pumpMessages (100);
+    EXPECT_EQ (calls, 1) << "one call, not one for every spectrum";
+
+    // Spectra published since the reader last looked: the call comes with no new one.
+    analyzer.callOnNextSpectrum (count);
+    EXPECT_TRUE (pumpMessagesUntil ([&calls] { return calls == 2; }, 1000));
+
+    // A call taken back is not made, even with spectra coming.
+    analyzer.readNewest();
+    analyzer.callOnNextSpectrum (count);
+    analyzer.cancelNextSpectrumCall();
+    running.push (whiteNoise (8192 * 2, 4));
+    ASSERT_TRUE (running.waitForFrames (6));
+    pumpMessages (100);
+    EXPECT_EQ (calls, 2);
 }
