@@ -127,8 +127,8 @@ namespace
 
     /** What the message thread does for a frame while a scene moves: the view's tick (its frame
         drawn ahead, the areas where it changed asked for), the layer's, and the window painting
-        those areas, each cleared first as the window does. The window itself (its own copy to
-        the screen) is not in it.
+        those areas as the window does. The window itself (its own copy to the screen) is not in
+        it.
         `settled`: as a user leaves a scene: noise for a while, then Input Monitoring switched
         off with the noise still arriving, and ticked on until nothing moves any more. */
     void windowTick (benchmark::State& state, const char* name, bool settled = false)
@@ -139,15 +139,17 @@ namespace
         editor.setVisible (true);
         pumpMessages (200);
 
-        // As the window does it: the areas merged into one list, each cleared, and painted
-        // through the context the window's look-and-feel makes, clipped to that list.
+        // As the window does it: the areas merged into one list and painted through the context
+        // the window's look-and-feel makes, clipped to that list (a window that is not opaque
+        // clears them first).
         const auto paintAreas = [&] (const juce::RectangleList<int>& areas)
         {
             juce::RectangleList<int> clip;
             clip.add (areas);
 
-            for (const auto& area : clip)
-                scene.target.clear (area);
+            if (! editor.isOpaque())
+                for (const auto& area : clip)
+                    scene.target.clear (area);
 
             const auto context = editor.getLookAndFeel().createGraphicsContext (scene.target, {}, clip);
             juce::Graphics g (*context);

@@ -18,5 +18,8 @@ file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_gui_basics/native/juce_Windowing_l
 if(NOT quillview_linux_windowing MATCHES "vBlankListenerAdded")
     message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/window-refresh-rests.patch: run scripts/bootstrap.sh")
 endif()
+if(NOT quillview_linux_windowing MATCHES "An opaque window paints every pixel of the areas itself")
+    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/opaque-window-skips-clear.patch: run scripts/bootstrap.sh")
+endif()
 
 add_subdirectory("${QUILLVIEW_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

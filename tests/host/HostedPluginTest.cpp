@@ -336,9 +336,8 @@ namespace
     /** The window's left part, where a wheel turns up beside the left toolbar. */
     juce::Rectangle<int> wheelSide (juce::Component& window)  { return { 0, 0, 300, window.getHeight() }; }
 
-    juce::Image grabWindow (juce::Component& window)
+    juce::Image grabWindow (juce::Component& window, juce::Rectangle<int> area)
     {
-        const auto area = wheelSide (window);
         juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
         auto* display = XOpenDisplay (nullptr);
 
@@ -360,6 +359,8 @@ namespace
         XCloseDisplay (display);
         return picture;
     }
+
+    juce::Image grabWindow (juce::Component& window)  { return grabWindow (window, wheelSide (window)); }
 
     int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
     {
@@ -612,6 +613,59 @@ TEST_P (HostedPlugin, AnOpenWindowAtRestSleepsWhileAudioRuns)
     EXPECT_LT ((double) wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << each;
     std::printf ("%s, window open at rest: the plug-in's threads woke %.1f times a second (by thread:%s)\n",
                  GetParam().name, (double) wakeUps / seconds, each.toRawUTF8());
+}
+
+TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
+{
+    // With noise playing the view repaints only where its picture changed, and the window paints
+    // those areas over what it showed. Once at rest, what the X server shows is what it shows
+    // after the whole window has been painted again (resized and back): nothing of an earlier
+    // frame, and nothing left unpainted, is in it.
+    juce::PluginDescription description;
+    auto instance = load (GetParam(), description);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    auto audio = std::make_unique<RealTimeNoise> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); }, 0.1f, 5);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (2000);
+
+    auto* monitoring = findByName (*instance, "Input Monitoring");
+    ASSERT_NE (monitoring, nullptr);
+    monitoring->setValueNotifyingHost (0.0f);
+
+    // At rest once two pictures a second apart are the same.
+    const auto size = editor->getLocalBounds();
+    auto inParts = grabWindow (*editor, size);
+
+    for (int second = 0; second < 30; ++second)
+    {
+        pumpMessages (1000);
+        const auto next = grabWindow (*editor, size);
+        const auto still = pixelsThatDiffer (inParts, next) == 0;
+        inParts = next;
+
+        if (still && second >= 3)
+            break;
+    }
+
+    editor->setSize (size.getWidth() + 40, size.getHeight() + 30);
+    pumpMessages (1000);
+    editor->setSize (size.getWidth(), size.getHeight());
+    pumpMessages (3000);
+    const auto whole = grabWindow (*editor, size);
+
+    editor.reset();
+    pumpMessages (100);
+    audio.reset();
+    instance->releaseResources();
+
+    EXPECT_GT (pixelsThatDiffer (inParts, juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), true)), size.getWidth() * size.getHeight() / 2)
+        << "the window was not grabbed";
+    EXPECT_EQ (pixelsThatDiffer (inParts, whole), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
