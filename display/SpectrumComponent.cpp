@@ -107,11 +107,13 @@ void SpectrumComponent::stopWaiting()
 void SpectrumComponent::resumeTicking()
 {
     stopWaiting();
-
-    if (onWoken)
-        onWoken();
-
     startTimerHz (ticksPerSecond);
+}
+
+void SpectrumComponent::wakeForChange()
+{
+    if (resting && ! paused)
+        resumeTicking();
 }
 
 void SpectrumComponent::wake()
@@ -127,7 +129,10 @@ void SpectrumComponent::wake()
 void SpectrumComponent::setEnvelopeDecaySeconds (float seconds)
 {
     if (seconds > 0.0f && std::isfinite (seconds))
+    {
         stage.setEnvelopeDecayPerTick (1.0f / (seconds * (float) ticksPerSecond));
+        wakeForChange();
+    }
 }
 
 void SpectrumComponent::setHoldFreeze (bool shouldHold)
@@ -136,23 +141,35 @@ void SpectrumComponent::setHoldFreeze (bool shouldHold)
         return;
 
     holdFreeze = shouldHold;
+    wakeForChange();
     repaint();
 }
 
 void SpectrumComponent::resetTraces()
 {
     stage.resetTraces();
+    wakeForChange();
     repaint();
 }
 
 void SpectrumComponent::viewportRangeChanged()
 {
     updateFFTOrder();
+    wakeForChange();
     repaint();
 }
 
-void SpectrumComponent::spectrumDisplayModeChanged()  { repaint(); }
-void SpectrumComponent::resized()                     { updateFFTOrder(); }
+void SpectrumComponent::spectrumDisplayModeChanged()
+{
+    wakeForChange();
+    repaint();
+}
+
+void SpectrumComponent::resized()
+{
+    updateFFTOrder();
+    wakeForChange();
+}
 
 void SpectrumComponent::timerCallback()
 {

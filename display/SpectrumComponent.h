@@ -71,8 +71,6 @@ public:
     std::function<void()> onTick;
     /** Called after a tick that changed what the view draws; a still picture calls it no more. */
     std::function<void()> onMoved;
-    /** Called when a resting view starts ticking at full rate again, before its first tick. */
-    std::function<void()> onWoken;
 
     void viewportRangeChanged() override;
     void spectrumDisplayModeChanged() override;
@@ -135,6 +133,8 @@ private:
     bool isInVisibleWindow() const;
     void comeToRest();
     void resumeTicking();
+    /** A setting that changes what is drawn: a resting view ticks at full rate again. */
+    void wakeForChange();
     /** A new spectrum for a view at rest: ticks at full rate again, from this tick on. */
     void wake();
     void stopWaiting();

@@ -358,6 +358,12 @@ TEST (WindowScenes, TheSettledBusySceneComesToRestInARealWindow)
         EXPECT_TRUE (view.isResting());
         EXPECT_FALSE (layer.isTicking());
 
+        // A setting that changes what is drawn wakes it too, without waiting for its next look.
+        view.setHoldFreeze (true);
+        EXPECT_FALSE (view.isResting());
+        view.setHoldFreeze (false);
+        ASSERT_TRUE (pumpMessagesUntil ([&view] { return view.isResting(); }, 10000));
+
         // Sound again: the first spectrum wakes the view at once, and the dance with it.
         processor.setMonitoringFromGui (true);
         ASSERT_TRUE (pumpMessagesUntil ([&framesDrawn] { return framesDrawn > 0; }, 5000));
