@@ -362,6 +362,34 @@ namespace
 
     juce::Image grabWindow (juce::Component& window)  { return grabWindow (window, wheelSide (window)); }
 
+    /** Where two pictures of one size differ, and by how many levels of a channel at most. */
+    struct Difference
+    {
+        int pixels = 0, largest = 0;
+        juce::Rectangle<int> bounds;
+    };
+
+    Difference differenceOf (const juce::Image& a, const juce::Image& b)
+    {
+        Difference d;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+                if (p == q)
+                    continue;
+
+                ++d.pixels;
+                d.bounds = d.pixels == 1 ? juce::Rectangle<int> (x, y, 1, 1) : d.bounds.getUnion ({ x, y, 1, 1 });
+                d.largest = juce::jmax (d.largest, std::abs ((int) p.getRed() - (int) q.getRed()),
+                                        std::abs ((int) p.getGreen() - (int) q.getGreen()), std::abs ((int) p.getBlue() - (int) q.getBlue()));
+            }
+
+        return d;
+    }
+
     int pixelsThatDiffer (const juce::Image& a, const juce::Image& b)
     {
         auto count = 0;
@@ -627,6 +655,7 @@ TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
     instance->prepareToPlay (48000.0, 512);
 
     auto audio = std::make_unique<RealTimeNoise> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); }, 0.1f, 5);
+    juce::Desktop::setMousePosition ({ 1910, 1070 });   // no hover or crosshair in either picture
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0);
@@ -637,26 +666,29 @@ TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
     ASSERT_NE (monitoring, nullptr);
     monitoring->setValueNotifyingHost (0.0f);
 
-    // At rest once two pictures a second apart are the same.
+    // At rest once three pictures a second apart are the same (a loaded machine delays the
+    // ticks, it does not stop them).
     const auto size = editor->getLocalBounds();
-    auto inParts = grabWindow (*editor, size);
-
-    for (int second = 0; second < 30; ++second)
+    const auto grabWhenStill = [&]
     {
-        pumpMessages (1000);
-        const auto next = grabWindow (*editor, size);
-        const auto still = pixelsThatDiffer (inParts, next) == 0;
-        inParts = next;
+        auto last = grabWindow (*editor, size);
 
-        if (still && second >= 3)
-            break;
-    }
+        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
+        {
+            pumpMessages (1000);
+            auto next = grabWindow (*editor, size);
+            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
+            last = std::move (next);
+        }
 
+        return last;
+    };
+
+    const auto inParts = grabWhenStill();
     editor->setSize (size.getWidth() + 40, size.getHeight() + 30);
     pumpMessages (1000);
     editor->setSize (size.getWidth(), size.getHeight());
-    pumpMessages (3000);
-    const auto whole = grabWindow (*editor, size);
+    const auto whole = grabWhenStill();
 
     editor.reset();
     pumpMessages (100);
@@ -665,7 +697,8 @@ TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
 
     EXPECT_GT (pixelsThatDiffer (inParts, juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), true)), size.getWidth() * size.getHeight() / 2)
         << "the window was not grabbed";
-    EXPECT_EQ (pixelsThatDiffer (inParts, whole), 0);
+    const auto difference = differenceOf (inParts, whole);
+    EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most, within " << difference.bounds.toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
