@@ -536,6 +536,35 @@ namespace
 
         return threads;
     }
+
+    /** What the threads a bundle's library started did between two readings. */
+    struct PlugInThreadUse
+    {
+        juce::int64 wakeUps = 0, cpuNanos = 0;
+        int threads = 0;
+        juce::String eachPerSecond;   // wake-ups a second, thread by thread
+    };
+
+    PlugInThreadUse plugInThreadUse (const std::map<juce::String, ThreadUse>& start, const std::map<juce::String, ThreadUse>& end,
+                                     double seconds, const Bundle& bundle)
+    {
+        const auto plugInThreads = threadsStartedFrom (bundle.path.toRawUTF8());
+        PlugInThreadUse use;
+
+        for (const auto& [tid, now] : end)
+        {
+            if (start.count (tid) == 0 || plugInThreads.count (tid.getIntValue()) == 0)
+                continue;
+
+            const auto woken = now.wakeUps - start.at (tid).wakeUps;
+            use.wakeUps += woken;
+            use.cpuNanos += now.cpuNanos - start.at (tid).cpuNanos;
+            ++use.threads;
+            use.eachPerSecond << " " << juce::String ((double) woken / seconds, 1);
+        }
+
+        return use;
+    }
 }
 
 TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
@@ -557,31 +586,15 @@ TEST_P (HostedPlugin, AClosedInstanceSleepsWhileAudioRuns)
     std::this_thread::sleep_for (std::chrono::seconds (3));
     const auto end = useByThread();
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-    const auto plugInThreads = threadsStartedFrom (GetParam().path.toRawUTF8());
-
-    juce::int64 wakeUps = 0, cpuNanos = 0;
-    int counted = 0;
-    juce::String each;
-
-    for (const auto& [tid, use] : end)
-    {
-        if (start.count (tid) == 0 || plugInThreads.count (tid.getIntValue()) == 0)
-            continue;
-
-        const auto woken = use.wakeUps - start.at (tid).wakeUps;
-        wakeUps += woken;
-        cpuNanos += use.cpuNanos - start.at (tid).cpuNanos;
-        ++counted;
-        each << " " << juce::String ((double) woken / seconds, 1);
-    }
+    const auto use = plugInThreadUse (start, end, seconds, GetParam());
 
     audio.reset();
     instance->releaseResources();
 
-    EXPECT_GT (counted, 0) << "no thread of the plug-in's was seen";
-    EXPECT_LT ((double) wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << each;
+    EXPECT_GT (use.threads, 0) << "no thread of the plug-in's was seen";
+    EXPECT_LT ((double) use.wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << use.eachPerSecond;
     std::printf ("%s, window closed: the plug-in's %d threads woke %.1f times a second (by thread:%s) and took %.3f %% of a core\n",
-                 GetParam().name, counted, (double) wakeUps / seconds, each.toRawUTF8(), (double) cpuNanos / (seconds * 1.0e7));
+                 GetParam().name, use.threads, (double) use.wakeUps / seconds, use.eachPerSecond.toRawUTF8(), (double) use.cpuNanos / (seconds * 1.0e7));
 }
 
 TEST_P (HostedPlugin, AnOpenWindowAtRestSleepsWhileAudioRuns)
@@ -618,29 +631,17 @@ TEST_P (HostedPlugin, AnOpenWindowAtRestSleepsWhileAudioRuns)
     pumpMessages (3000);
     const auto end = useByThread();
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-    const auto plugInThreads = threadsStartedFrom (GetParam().path.toRawUTF8());
-
-    juce::int64 wakeUps = 0;
-    juce::String each;
-
-    for (const auto& [tid, use] : end)
-    {
-        if (start.count (tid) == 0 || plugInThreads.count (tid.getIntValue()) == 0)
-            continue;
-
-        const auto woken = use.wakeUps - start.at (tid).wakeUps;
-        wakeUps += woken;
-        each << " " << juce::String ((double) woken / seconds, 1);
-    }
+    const auto use = plugInThreadUse (start, end, seconds, GetParam());
 
     editor.reset();
     pumpMessages (100);
     audio.reset();
     instance->releaseResources();
 
-    EXPECT_LT ((double) wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << each;
-    std::printf ("%s, window open at rest: the plug-in's threads woke %.1f times a second (by thread:%s)\n",
-                 GetParam().name, (double) wakeUps / seconds, each.toRawUTF8());
+    EXPECT_GT (use.threads, 0) << "no thread of the plug-in's was seen";
+    EXPECT_LT ((double) use.wakeUps / seconds, 100.0) << "wake-ups a second by thread:" << use.eachPerSecond;
+    std::printf ("%s, window open at rest: the plug-in's %d threads woke %.1f times a second (by thread:%s)\n",
+                 GetParam().name, use.threads, (double) use.wakeUps / seconds, use.eachPerSecond.toRawUTF8());
 }
 
 TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
