@@ -17,7 +17,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       rightAnalyzer (rightAnalyzerToUse),
       analysisSource (analysisSourceToUse),
       tiltDbPerOctave (tiltToUse),
-      painter (std::make_unique<SpectrumPainter> (stage, viewport, displayMode, annotations))
+      painter (std::make_unique<SpectrumPainter> (stage, sidechainLayer, viewport, displayMode, annotations))
 {
     setAccessible (false);   // the annotation layer over it reads out what it shows
     setInterceptsMouseClicks (false, false);
@@ -63,6 +63,42 @@ void SpectrumComponent::updateFFTOrder()
     order = juce::jlimit (SpectrumAnalyzer::minOrder, SpectrumAnalyzer::maxOrder, order);
     mainAnalyzer.requestOrder (order);
     rightAnalyzer.requestOrder (order);
+
+    if (sidechainAnalyzer != nullptr)
+        sidechainAnalyzer->requestOrder (order);
+}
+
+void SpectrumComponent::setSidechain (SpectrumAnalyzer& analyzer, const std::atomic<bool>& present)
+{
+    stopWaiting();
+    sidechainReader.reset();
+    sidechainAnalyzer = &analyzer;
+    sidechainPresent = &present;
+    updateFFTOrder();
+    wakeForChange();
+}
+
+bool SpectrumComponent::advanceSidechain()
+{
+    if (sidechainAnalyzer == nullptr)
+        return false;
+
+    // Its analyzer works only while the host feeds the sidechain; without, the layer fades out.
+    const auto present = sidechainPresent->load (std::memory_order_relaxed);
+
+    if (present != sidechainReader.has_value())
+    {
+        if (present)
+            sidechainReader.emplace (*sidechainAnalyzer);
+        else
+            sidechainReader.reset();
+    }
+
+    if (! present)
+        return sidechainLayer.advance (nullptr);
+
+    const auto live = sidechainAnalyzer->readNewest();
+    return sidechainLayer.advance (&live);
 }
 
 void SpectrumComponent::pauseRendering()
@@ -94,6 +130,9 @@ void SpectrumComponent::comeToRest()
 
     if (analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo)
         rightAnalyzer.callOnNextSpectrum (wakeUp);
+
+    if (sidechainReader.has_value())
+        sidechainAnalyzer->callOnNextSpectrum (wakeUp);
 }
 
 void SpectrumComponent::stopWaiting()
@@ -102,6 +141,9 @@ void SpectrumComponent::stopWaiting()
     unchangedTicks = 0;
     mainAnalyzer.cancelNextSpectrumCall();
     rightAnalyzer.cancelNextSpectrumCall();
+
+    if (sidechainAnalyzer != nullptr)
+        sidechainAnalyzer->cancelNextSpectrumCall();
 }
 
 void SpectrumComponent::resumeTicking()
@@ -222,15 +264,19 @@ bool SpectrumComponent::isInVisibleWindow() const
 //==============================================================================
 bool SpectrumComponent::advance()
 {
+    // The sidechain follows its signal while hold freezes the signal's own.
+    const auto sidechainMoved = advanceSidechain();
+
     if (holdFreeze)
-        return false;
+        return sidechainMoved;
 
     stage.setLowestShownDb (viewport.minDB);
     const auto live = mainAnalyzer.readNewest();
     const auto stereo = analysisSource.load (std::memory_order_relaxed) == AnalysisSource::stereo;
     const auto right = stereo ? rightAnalyzer.readNewest() : SpectrumAnalyzer::Spectrum {};
 
-    return stage.advance (live, stereo ? &right : nullptr, tiltDbPerOctave.load (std::memory_order_relaxed), displayMode.bandCount);
+    const auto moved = stage.advance (live, stereo ? &right : nullptr, tiltDbPerOctave.load (std::memory_order_relaxed), displayMode.bandCount);
+    return moved || sidechainMoved;
 }
 
 void SpectrumComponent::aggregateBandMagnitudes()  { stage.aggregateBandMagnitudes (displayMode.bandCount); }

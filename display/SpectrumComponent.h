@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SpectrumPainter;
 
@@ -50,6 +52,12 @@ public:
     /** A picture unchanged for a second comes to rest: it looks this often for what no analyzer
         announces (a host's change, a tilt), and a new spectrum wakes it at once. */
     static constexpr int restingTicksPerSecond = 5;
+
+    /** Draws `analyzer`'s spectrum behind the signal while `present` holds (the sidechain input:
+        the host feeds it), fading out when it no longer does. The analyzer works only while it
+        is present. Both must outlive the view. */
+    void setSidechain (SpectrumAnalyzer& analyzer, const std::atomic<bool>& present);
+    const SecondSignalLayer& getSidechainLayer() const noexcept   { return sidechainLayer; }
 
     //==============================================================================
     void updateFFTOrder();
@@ -138,6 +146,8 @@ private:
     /** A new spectrum for a view at rest: ticks at full rate again, from this tick on. */
     void wake();
     void stopWaiting();
+    /** The sidechain's half of a tick, made holding or not: true when what it draws changed. */
+    bool advanceSidechain();
 
     SpectrumAnalyzer& mainAnalyzer;
     // While the view exists, its analyzers work; with no view they sleep.
@@ -151,6 +161,10 @@ private:
     const std::atomic<float>& tiltDbPerOctave;
 
     SpectrumAnalysisStage stage;
+    SpectrumAnalyzer* sidechainAnalyzer = nullptr;
+    const std::atomic<bool>* sidechainPresent = nullptr;
+    std::optional<SpectrumAnalyzer::Reader> sidechainReader;
+    SecondSignalLayer sidechainLayer;
     bool holdFreeze = false;
     bool resting = false, paused = false;
     int unchangedTicks = 0;

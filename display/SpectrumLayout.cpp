@@ -40,10 +40,10 @@ namespace
     }
 }
 
-SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, const ViewportRange& viewportToUse,
-                                const SpectrumDisplayMode& displayModeToUse, const AnnotationModel& annotationsToUse,
-                                const MeterPainter& metersToUse)
-    : stage (stageToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
+SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, const SecondSignalLayer& sidechainToUse,
+                                const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
+                                const AnnotationModel& annotationsToUse, const MeterPainter& metersToUse)
+    : stage (stageToUse), sidechain (sidechainToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
 {
     highlights.reserve (64);
 }
@@ -138,17 +138,19 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
         return 0;
 
     if (displayMode.bandsVisible)
-    {
         layOutBarPaints (scene, scale, h);
+
+    layOutSecondSignal (scene, scale, w, h);
+
+    if (displayMode.bandsVisible)
         layOutBars (scene, w, h);
-    }
 
     if (displayMode.fftVisible)
     {
         if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
-            layOutCurve (scene.peak, scale, w, h, stage.getPeakSpectrum(), SpectrumStyles::peakFFT.line);
+            layOutCurve (scene.peak, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumStyles::peakFFT.line);
 
-        layOutCurve (scene.main, scale, w, h, stage.getSmoothedSpectrum(), SpectrumStyles::mainFFT.line);
+        layOutCurve (scene.main, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumStyles::mainFFT.line);
     }
 
     if (annotations.layersVisible)
@@ -248,6 +250,9 @@ void SpectrumLayout::layOutBarPaints (SpectrumScene& scene, float scale, float h
         addBarPaints (scene, { colour.withAlpha (main.line.getFloatAlpha()), colour.withAlpha (main.fillTop.getFloatAlpha()),
                                colour.withAlpha (main.fillBottom.getFloatAlpha()), main.filled });
 
+    // The second signal's: its body, and (past the zone no second signal has) its line.
+    addBarPaints (scene, SpectrumStyles::sidechainBands);
+
     scene.barPaintsKey = paintsKey.key;
 }
 
@@ -343,10 +348,58 @@ void SpectrumLayout::queueSingleBandBar (SpectrumScene& scene, float w, float h,
     scene.bars.push_back ({ { left, axes.clampedYOf (level) - lineThickness * 0.5f, barWidth, lineThickness }, firstPaint + 2, false });
 }
 
-void SpectrumLayout::layOutCurve (SpectrumScene::Curve& curve, float scale, float w, float h,
-                                  const std::vector<float>& spectrum, juce::Colour colour)
+void SpectrumLayout::layOutSecondSignal (SpectrumScene& scene, float scale, float w, float h)
 {
-    if (! computeCurve (w, h, spectrum, stage.getBinMapping(), false, curveLevels))
+    const auto& spectrum = sidechain.getSpectrum();
+
+    if (! sidechain.isShown() || spectrum.size() < 2)
+        return;
+
+    if (displayMode.bandsVisible && displayMode.bandCount > 0 && scene.barPaints.size() >= 3)
+    {
+        const auto numBands = displayMode.bandCount;
+        const auto axes = viewport.mappingFor (w, h);
+        const auto body = (int) scene.barPaints.size() - 3;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            float left, barWidth;
+
+            if (! barGeometry (b, numBands, w, left, barWidth))
+                continue;
+
+            const auto level = SpectrumAnalysisStage::bandLevel (spectrum, sidechain.getBinMapping(), (float) BandGrid::edge (b, numBands),
+                                                                 (float) BandGrid::edge (b + 1, numBands));
+
+            // A band at or below the view's foot draws nothing, not even its line.
+            if (! (level > viewport.minDB))
+                continue;
+
+            const auto top = axes.clampedYOf (level);
+            scene.bars.push_back ({ { left, top, barWidth, h - top }, body, true });
+            scene.bars.push_back ({ { left, top - lineThickness * 0.5f, barWidth, lineThickness }, body + 2, false });
+        }
+    }
+
+    scene.barsUnderSecond = scene.bars.size();
+
+    if (displayMode.fftVisible)
+    {
+        layOutCurve (scene.second, scale, w, h, spectrum, sidechain.getBinMapping(), SpectrumStyles::sidechainFFT.line);
+
+        // Where it lies on the foot it sinks below it: a second signal's silence draws no line.
+        const auto belowFoot = (h + 2.0f * lineThickness) * scale;
+
+        for (auto& y : scene.second.y)
+            if (y >= h * scale)
+                y = belowFoot;
+    }
+}
+
+void SpectrumLayout::layOutCurve (SpectrumScene::Curve& curve, float scale, float w, float h,
+                                  const std::vector<float>& spectrum, const BinMapping& binMapping, juce::Colour colour)
+{
+    if (! computeCurve (w, h, spectrum, binMapping, false, curveLevels))
         return;
 
     // In the frame's pixels: a live spectrum jumps tens of pixels from one column to the next,

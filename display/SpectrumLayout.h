@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/MeterPainter.h"
+#include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "display/SpectrumStyles.h"
 #include "model/AnnotationModel.h"
@@ -23,8 +24,8 @@ class SpectrumLayout
 public:
     using BinMapping = SpectrumAnalysisStage::BinMapping;
 
-    SpectrumLayout (const SpectrumAnalysisStage&, const ViewportRange&, const SpectrumDisplayMode&,
-                    const AnnotationModel&, const MeterPainter&);
+    SpectrumLayout (const SpectrumAnalysisStage&, const SecondSignalLayer& sidechain, const ViewportRange&,
+                    const SpectrumDisplayMode&, const AnnotationModel&, const MeterPainter&);
 
     /** Lays out the next frame's live drawing in `scene`, w x h logical pixels at `scale`
         physical per logical one. Returns what decides the bars' bodies besides their tops. */
@@ -53,10 +54,15 @@ private:
     /** The bars' paints, and the bands holding a meter (`highlights`). */
     void layOutBarPaints (SpectrumScene&, float scale, float h);
     void layOutBars (SpectrumScene&, float w, float h);
-    void layOutCurve (SpectrumScene::Curve&, float scale, float w, float h, const std::vector<float>& spectrum, juce::Colour);
+    void layOutCurve (SpectrumScene::Curve&, float scale, float w, float h, const std::vector<float>& spectrum,
+                      const BinMapping&, juce::Colour);
+    /** The second signal behind the signal: its bars (body and level line, no envelopes) where
+        they rise above the view's foot, then its curve, which sinks out of sight at the foot. */
+    void layOutSecondSignal (SpectrumScene&, float scale, float w, float h);
     void layOutMeters (SpectrumScene&, float w, float h);
 
     const SpectrumAnalysisStage& stage;
+    const SecondSignalLayer& sidechain;
     const ViewportRange& viewport;
     const SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;

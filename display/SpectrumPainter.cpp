@@ -6,9 +6,10 @@ namespace
     constexpr float lineThickness = SpectrumStyles::lineThickness;
 }
 
-SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, const ViewportRange& viewportToUse,
-                                  const SpectrumDisplayMode& displayModeToUse, const AnnotationModel& annotationsToUse)
-    : stage (stageToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
+SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, const SecondSignalLayer& sidechainToUse,
+                                  const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
+                                  const AnnotationModel& annotationsToUse)
+    : stage (stageToUse), sidechain (sidechainToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
 {
 }
 
@@ -329,6 +330,7 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
     KeyHash hash;
     hash.mix (layoutKey (scale, w, h));
     hash.mix (stage.getRevision());
+    hash.mix (sidechain.getRevision());
     return hash.key | 1;
 }
 

@@ -5,6 +5,11 @@ namespace SpectrumStyles
     const CurveStyle mainBands { juce::Colour (0x2200c9db), juce::Colour (0x2200c9db), juce::Colour (0x0500c9db), true };
     const CurveStyle mainFFT   { juce::Colour (0xb300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
     const CurveStyle peakFFT   { juce::Colour (0x3300c9db), juce::Colour (0x0000c9db), juce::Colour (0x0000c9db), false };
+    const juce::Colour sidechainColour { 0xffe8d5b0 };
+    const CurveStyle sidechainBands { sidechainColour.withAlpha ((juce::uint8) 0xcc), sidechainColour.withAlpha ((juce::uint8) 0x33),
+                                      sidechainColour.withAlpha ((juce::uint8) 0x00), true };
+    const CurveStyle sidechainFFT   { sidechainColour.withAlpha ((juce::uint8) 0xcc), sidechainColour.withAlpha ((juce::uint8) 0x00),
+                                      sidechainColour.withAlpha ((juce::uint8) 0x00), false };
     const juce::Colour levelColour { 0xffffaa33 };
     const juce::Colour dynamicRangeColour { 0xfffb7185 };
 

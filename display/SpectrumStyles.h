@@ -15,6 +15,10 @@ namespace SpectrumStyles
     };
 
     extern const CurveStyle mainBands, mainFFT, peakFFT;
+    /** The sidechain behind the signal: the shape of a shadow (a strong line, a faint fill fading
+        out downwards) in a pale sand that reads on the dark display beside the cyan signal. */
+    extern const CurveStyle sidechainBands, sidechainFFT;
+    extern const juce::Colour sidechainColour;
     extern const juce::Colour levelColour, dynamicRangeColour;
 
     /** The width of the live curves, the bars' level lines and the meters' lines. */

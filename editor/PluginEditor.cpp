@@ -45,6 +45,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
             child->setTitle ("Resize the window");
 
     setOpaque (true);
+    spectrum.setSidechain (p.sidechainAnalyzer, p.sidechainPresent);
 
     // Back to front.
     addAndMakeVisible (spectrum);

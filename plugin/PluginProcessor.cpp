@@ -26,6 +26,7 @@ namespace
 QuillviewProcessor::QuillviewProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
@@ -44,6 +45,7 @@ QuillviewProcessor::~QuillviewProcessor()
 
     mainAnalyzer.stopThread (2000);
     rightAnalyzer.stopThread (2000);
+    sidechainAnalyzer.stopThread (2000);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuillviewProcessor::createParameterLayout()
@@ -294,19 +296,33 @@ void QuillviewProcessor::resetChangeTracking()
 bool QuillviewProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& input = layouts.getMainInputChannelSet();
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
 
-    return input == layouts.getMainOutputChannelSet()
-        && (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo());
+    if (input != layouts.getMainOutputChannelSet() || ! monoOrStereo (input) || layouts.outputBuses.size() > 1)
+        return false;
+
+    // The sidechain is only ever analysed, never played: off, mono or stereo.
+    for (int bus = 1; bus < layouts.inputBuses.size(); ++bus)
+        if (const auto& set = layouts.inputBuses.getReference (bus); ! set.isDisabled() && ! monoOrStereo (set))
+            return false;
+
+    return layouts.inputBuses.size() <= 2;
 }
 
 void QuillviewProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     scratch.resize ((size_t) juce::jmax (0, samplesPerBlock), 0.0f);
+    sidechainScratch.resize (scratch.size(), 0.0f);
 
     mainAnalyzer.sampleRate.store (sampleRate);
     mainAnalyzer.startThread();
     rightAnalyzer.sampleRate.store (sampleRate);
     rightAnalyzer.startThread();
+    sidechainAnalyzer.sampleRate.store (sampleRate);
+    sidechainAnalyzer.startThread();
 
     setLatencySamples (0);
 }
@@ -315,6 +331,7 @@ void QuillviewProcessor::releaseResources()
 {
     mainAnalyzer.stopThread (2000);
     rightAnalyzer.stopThread (2000);
+    sidechainAnalyzer.stopThread (2000);
 }
 
 void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -323,6 +340,9 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels());
+    // The sidechain's channels follow the main bus's in the buffer.
+    const auto sidechainChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels()) - numChannels;
+    sidechainPresent.store (sidechainChannels > 0 && numChannels > 0, std::memory_order_relaxed);
 
     if (getBusCount (true) > 0 && numSamples > 0 && numChannels > 0 && ! scratch.empty())
     {
@@ -330,7 +350,12 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         const auto chunk = (int) scratch.size();
 
         for (int start = 0; start < numSamples; start += chunk)
+        {
             analyse (buffer, numChannels, start, juce::jmin (chunk, numSamples - start));
+
+            if (sidechainChannels > 0)
+                analyseSidechain (buffer, numChannels, sidechainChannels, start, juce::jmin (chunk, numSamples - start));
+        }
     }
 
     if (auto* hostPlayHead = getPlayHead())
@@ -410,6 +435,34 @@ void QuillviewProcessor::analyse (const juce::AudioBuffer<float>& buffer, int nu
     }
 
     mainAnalyzer.pushSamples (work, numSamples);
+}
+
+void QuillviewProcessor::analyseSidechain (const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels,
+                                           int start, int numSamples) noexcept
+{
+    auto* work = sidechainScratch.data();
+    const auto monitoringOff = monitoringValue != nullptr && monitoringValue->load (std::memory_order_relaxed) <= 0.5f;
+
+    if (monitoringOff)
+    {
+        std::fill (work, work + numSamples, 0.0f);
+        sidechainAnalyzer.pushSamples (work, numSamples);
+        return;
+    }
+
+    const auto* first = buffer.getReadPointer (firstChannel, start);
+
+    if (numChannels == 1)
+        return sidechainAnalyzer.pushSamples (first, numSamples);
+
+    // The bus is mono or stereo: its two channels, mixed.
+    const auto* second = buffer.getReadPointer (firstChannel + 1, start);
+    const auto gain = 1.0f / (float) numChannels;
+
+    for (int i = 0; i < numSamples; ++i)
+        work[i] = (first[i] + second[i]) * gain;
+
+    sidechainAnalyzer.pushSamples (work, numSamples);
 }
 
 //==============================================================================

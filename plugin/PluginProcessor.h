@@ -105,8 +105,13 @@ public:
 
     SpectrumAnalyzer mainAnalyzer;
     SpectrumAnalyzer rightAnalyzer;
+    /** The "Sidechain" input's mix, while the host feeds it (`sidechainPresent`). */
+    SpectrumAnalyzer sidechainAnalyzer;
+    /** True while the host delivers more input channels than the main bus holds: the sidechain
+        bus is enabled. Written by every block. */
+    std::atomic<bool> sidechainPresent { false };
 
-    std::vector<float> scratch;
+    std::vector<float> scratch, sidechainScratch;
 
     std::atomic<double> hostTimeSeconds { -1.0 };
     std::atomic<AnalysisSource> analysisSource { AnalysisSource::stereo };
@@ -116,6 +121,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept;
+    void analyseSidechain (const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels, int start, int numSamples) noexcept;
     void resetChangeTracking();
 
     std::atomic<bool> notificationRequested { false };

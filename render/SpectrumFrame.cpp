@@ -51,7 +51,8 @@ void SpectrumFrame::draw (const SpectrumScene& scene, float scale, juce::uint64 
                           juce::RectangleList<int>* changed, juce::uint64 keyShown)
 {
     // The curves' coverage first: their marks are the rows they cover, column by column.
-    for (auto [curve, rasterizer] : { std::pair { &scene.peak, &peakCurve }, std::pair { &scene.main, &mainCurve } })
+    for (auto [curve, rasterizer] : { std::pair { &scene.second, &secondCurve }, std::pair { &scene.peak, &peakCurve },
+                                      std::pair { &scene.main, &mainCurve } })
         if (curve->shown)
             rasterizer->prepare (backdrop.getWidth(), backdrop.getHeight(), curve->x.data(), curve->y.data(), (int) curve->x.size(),
                                  scene.curveThickness, curve->colour);
@@ -119,7 +120,8 @@ void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
         frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
     }
 
-    for (const auto* curve : { scene.peak.shown ? &peakCurve : nullptr, scene.main.shown ? &mainCurve : nullptr })
+    for (const auto* curve : { scene.second.shown ? &secondCurve : nullptr, scene.peak.shown ? &peakCurve : nullptr,
+                               scene.main.shown ? &mainCurve : nullptr })
     {
         if (curve == nullptr)
             continue;
@@ -143,13 +145,18 @@ void SpectrumFrame::paintScene (const SpectrumScene& scene, float scale)
 {
     const auto& image = frame.getImage();
 
-    if (! scene.bars.empty() || scene.peak.shown || scene.main.shown)
+    if (! scene.bars.empty() || scene.second.shown || scene.peak.shown || scene.main.shown)
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
-        // Each bar only where the frame is rebuilt: elsewhere its pixels are there already.
-        for (const auto& bar : scene.bars)
+        // Each bar only where the frame is rebuilt: elsewhere its pixels are there already. A
+        // second signal's curve goes between its own bars and the signal's.
+        for (size_t i = 0; i < scene.bars.size(); ++i)
         {
+            if (i == scene.barsUnderSecond && scene.second.shown)
+                secondCurve.blendRows (pixels, secondCurve.getRows());
+
+            const auto& bar = scene.bars[i];
             const auto left = bar.area.getX() * scale, right = bar.area.getRight() * scale;
 
             if (! (std::isfinite (left) && std::isfinite (right)) || (size_t) bar.paint >= barPaints.size())
@@ -167,6 +174,9 @@ void SpectrumFrame::paintScene (const SpectrumScene& scene, float scale)
                     SolidRectFill::fill (pixels, bar.area, scale, paint.colour, clip);
             });
         }
+
+        if (scene.barsUnderSecond >= scene.bars.size() && scene.second.shown)
+            secondCurve.blendRows (pixels, secondCurve.getRows());
 
         // The curves lie within the rows marked for them, all rebuilt.
         if (scene.peak.shown)

@@ -47,7 +47,8 @@ struct SpectrumScene
     {
         bars.clear();
         meters.clear();
-        peak.shown = main.shown = false;
+        peak.shown = main.shown = second.shown = false;
+        barsUnderSecond = 0;
     }
 
     float width = 0.0f, height = 0.0f;  // the view, in logical pixels
@@ -55,6 +56,8 @@ struct SpectrumScene
     std::vector<BarPaint> barPaints;
     juce::uint64 barPaintsKey = 0;      // equal keys, equal paints, at the view's height and scale
     std::vector<Bar> bars;              // drawn in order
+    Curve second;                       // a second signal's curve, behind the signal
+    size_t barsUnderSecond = 0;         // the first bars, the second signal's, drawn before its curve
     Curve peak, main;                   // the peak hold's curve goes under the main one
     float curveThickness = 0.0f;        // physical pixels
     std::vector<Meter> meters;

@@ -237,13 +237,15 @@ namespace
 
 TEST (SpectrumPicture, AFrameRebuiltOnlyWhereItMovesIsTheFrameDrawnWhole)
 {
-    struct Case { const char* what; int bands; bool bars, trace, meters; float scale; };
+    struct Case { const char* what; int bands; bool bars, trace, meters; float scale; bool sidechain = false; };
     const Case cases[] {
         { "124 bands, the trace, three meters",        124, true,  true,  true,  1.0f },
         { "the same at display scale 2",               124, true,  true,  true,  2.0f },
         { "31 bands alone",                            31,  true,  false, false, 1.0f },
         { "62 bands and meters at display scale 1.5",  62,  true,  false, true,  1.5f },
         { "the trace and free meters, no bars",        31,  false, true,  true,  1.0f },
+        { "a sidechain behind 31 bands and the trace", 31,  true,  true,  true,  1.0f, true },
+        { "a sidechain's trace alone at scale 1.5",    62,  false, true,  false, 1.5f, true },
     };
 
     for (const auto& c : cases)
@@ -273,6 +275,19 @@ TEST (SpectrumPicture, AFrameRebuiltOnlyWhereItMovesIsTheFrameDrawnWhole)
         {
             SCOPED_TRACE ("tick " + std::to_string (tick));
             jumpAbout (probe, random, c.bands);
+
+            if (c.sidechain)
+            {
+                // Loud, then gone for a while (fading), in a bin geometry of its own.
+                std::vector<float> sidechain (1025);
+
+                for (auto& v : sidechain)
+                    v = -95.0f + 90.0f * random.nextFloat();
+
+                const SpectrumAnalyzer::Spectrum spectrum { sidechain.data(), (int) sidechain.size(), 2048, 44100.0, (std::uint64_t) tick + 1 };
+                probe.advanceSidechain (tick % 10 < 6 ? &spectrum : nullptr);
+            }
+
             juce::RectangleList<int> changed;
             ASSERT_TRUE (probe.drawAhead (changed));
 
@@ -294,4 +309,51 @@ TEST (SpectrumPicture, AFrameRebuiltOnlyWhereItMovesIsTheFrameDrawnWhole)
             before = kept;
         }
     }
+}
+
+TEST (SpectrumPicture, ASidechainToneIsDrawnAroundItsFrequencyBehindTheSignalAndNowhereElse)
+{
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    rig.enableSidechain (juce::AudioChannelSet::stereo());
+    rig.processor.analysisSource.store (AnalysisSource::mid);
+    rig.processor.displayMode.setBandCount (62);
+    rig.processor.displayMode.fftVisible = true;
+    const auto background = speckledBackground (960, 620);
+    rig.view->setBackground (background, { 30, 20 });
+    SpectrumComponentProbe probe (*rig.view);
+
+    // A 4 kHz tone on the main input, a 200 Hz one on the sidechain, until both have settled.
+    const auto samples = 48000 * 3;
+    const auto main = TestSignals::sine (4000.0, 48000.0, samples, 0.5f);
+    const auto sidechain = TestSignals::sine (200.0, 48000.0, samples, 0.5f);
+    rig.playWithSidechain (main, sidechain);
+    ASSERT_TRUE (rig.processor.sidechainPresent.load());
+    ASSERT_TRUE (rig.view->getSidechainLayer().isShown());
+
+    const auto withSidechain = probe.paintedAt (1.0f);
+    keepPicture (withSidechain, "sidechain-behind-900x568");
+    probe.hideSidechain();
+    const auto without = probe.paintedAt (1.0f);
+
+    // Every pixel that differs lies within an octave of 200 Hz: the main tone's bars and curve
+    // at 4 kHz are untouched, and where the sidechain is silent it draws nothing, not even a
+    // line along the view's foot.
+    const auto axes = rig.processor.viewport.mappingFor (900.0f, 568.0f);
+    const auto lo = (int) std::floor (axes.xOf (100.0f)), hi = (int) std::ceil (axes.xOf (400.0f));
+    int inside = 0, outside = 0;
+
+    for (int y = 0; y < without.getHeight(); ++y)
+    {
+        for (int x = 0; x < without.getWidth(); ++x)
+        {
+            if (withSidechain.getPixelAt (x, y) == without.getPixelAt (x, y))
+                continue;
+
+            (x >= lo && x <= hi ? inside : outside)++;
+        }
+    }
+
+    EXPECT_GT (inside, 2000) << "the sidechain's bars and curve are drawn";
+    EXPECT_EQ (outside, 0);
+
 }

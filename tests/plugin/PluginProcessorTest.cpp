@@ -26,10 +26,11 @@ namespace
         int monitoringCalls = 0;
     };
 
-    void setLayout (QuillviewProcessor& processor, const juce::AudioChannelSet& set)
+    void setLayout (QuillviewProcessor& processor, const juce::AudioChannelSet& set,
+                    const juce::AudioChannelSet& sidechain = juce::AudioChannelSet::disabled())
     {
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
+        layout.inputBuses.add (set, sidechain);
         layout.outputBuses.add (set);
         ASSERT_TRUE (processor.setBusesLayout (layout));
     }
@@ -175,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P (EverySource, ProcessorRouting, testing::Values (
 TEST (ProcessorBuses, AcceptsMatchingMonoOrStereoOnly)
 {
     QuillviewProcessor processor;
-    const auto supports = [&] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    const auto supports = [&] (juce::AudioChannelSet in, juce::AudioChannelSet out,
+                               juce::AudioChannelSet sidechain = juce::AudioChannelSet::disabled())
     {
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
+        layout.inputBuses.add (in, sidechain);
         layout.outputBuses.add (out);
         return processor.checkBusesLayoutSupported (layout);
     };
@@ -188,7 +190,121 @@ TEST (ProcessorBuses, AcceptsMatchingMonoOrStereoOnly)
     EXPECT_FALSE (supports (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
     EXPECT_FALSE (supports (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono()));
     EXPECT_FALSE (supports (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1()));
+
+    // The sidechain: off, mono or stereo, beside either main layout.
+    using Set = juce::AudioChannelSet;
+
+    for (const auto& main : { Set::mono(), Set::stereo() })
+    {
+        EXPECT_TRUE (supports (main, main, Set::mono()));
+        EXPECT_TRUE (supports (main, main, Set::stereo()));
+        EXPECT_FALSE (supports (main, main, Set::createLCR()));
+        EXPECT_FALSE (supports (main, main, Set::create5point1()));
+    }
+
+    EXPECT_FALSE (supports (Set::mono(), Set::stereo(), Set::stereo()));
+
+    EXPECT_EQ (processor.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (processor.getBus (true, 1)->isEnabledByDefault());
+    EXPECT_EQ (processor.getBusCount (false), 1);
 }
+
+struct SidechainCase
+{
+    const char* name;
+    juce::AudioChannelSet main, sidechain;
+    bool monitoring;
+    float left, right;   // expected at the two tones from the sidechain analyzer (none: silent)
+};
+
+class ProcessorSidechain  : public testing::TestWithParam<SidechainCase> {};
+
+TEST_P (ProcessorSidechain, AnalysesTheSidechainAloneAndNeverPlaysIt)
+{
+    const auto& c = GetParam();
+    QuillviewProcessor processor;
+    setLayout (processor, c.main, c.sidechain);
+    processor.analysisSource.store (AnalysisSource::left);
+    setMonitoring (processor, c.monitoring);
+    const SpectrumAnalyzer::Reader mainReader (processor.mainAnalyzer), sidechainReader (processor.sidechainAnalyzer);
+    processor.prepareToPlay (rate, blockSize);
+
+    // The main bus carries the left tone; the sidechain the right tone on its first channel
+    // and the left tone at a quarter on its second (if any).
+    const auto mainChannels = c.main.size(), total = mainChannels + c.sidechain.size();
+    const auto numBlocks = 64;
+    const auto left = sine (binFrequency (leftBin, fftLength, rate), rate, numBlocks * blockSize, 1.0f);
+    const auto right = sine (binFrequency (rightBin, fftLength, rate), rate, numBlocks * blockSize, 0.5f);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> block (total, blockSize);
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            block.copyFrom (ch, 0, left.data() + b * blockSize, blockSize);
+
+        if (total > mainChannels)
+            block.copyFrom (mainChannels, 0, right.data() + b * blockSize, blockSize);
+
+        if (total > mainChannels + 1)
+            block.copyFrom (mainChannels + 1, 0, left.data() + b * blockSize, blockSize, 0.25f);
+
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            EXPECT_EQ (0, std::memcmp (block.getReadPointer (ch), left.data() + b * blockSize, sizeof (float) * blockSize))
+                << "the main bus passes through untouched";
+
+        if (b % 16 == 15)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_EQ (processor.sidechainPresent.load(), ! c.sidechain.isDisabled());
+
+    if (c.sidechain.isDisabled())
+    {
+        EXPECT_EQ (processor.sidechainAnalyzer.getNumFramesPublished(), 0u) << "nothing is fed without a sidechain";
+        processor.releaseResources();
+        return;
+    }
+
+    const auto expectedFrames = c.monitoring ? 7u : 1u;
+    ASSERT_TRUE (waitUntil ([&] { return processor.sidechainAnalyzer.getNumFramesPublished() >= expectedFrames
+                                      && processor.mainAnalyzer.getNumFramesPublished() >= expectedFrames; }));
+
+    constexpr float tolerance = 0.1f;
+    const auto sidechain = hear (processor.sidechainAnalyzer);
+    EXPECT_NEAR (sidechain.left, c.left, tolerance);
+    EXPECT_NEAR (sidechain.right, c.right, tolerance);
+
+    // The main analysis hears the main bus alone.
+    const auto main = hear (processor.mainAnalyzer);
+
+    if (c.monitoring)
+    {
+        EXPECT_NEAR (main.left, full, tolerance);
+        EXPECT_NEAR (main.right, none, tolerance);
+    }
+
+    processor.releaseResources();
+}
+
+namespace
+{
+    using Set = juce::AudioChannelSet;
+    // The stereo sidechain is mixed as the mean of its channels: the right tone at half its
+    // level, the quarter-level left tone at an eighth.
+    constexpr float eighth = -24.08f;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryLayout, ProcessorSidechain, testing::Values (
+    SidechainCase { "NoSidechain",         Set::stereo(), Set::disabled(), true,  none,   none },
+    SidechainCase { "MonoSidechain",       Set::stereo(), Set::mono(),     true,  none,   half },
+    SidechainCase { "StereoSidechain",     Set::stereo(), Set::stereo(),   true,  eighth, quarter },
+    SidechainCase { "MonoMainStereoSide",  Set::mono(),   Set::stereo(),   true,  eighth, quarter },
+    SidechainCase { "MonitoringOff",       Set::stereo(), Set::stereo(),   false, none,   none }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ProcessorBuses, IgnoresBlocksWithoutChannelsOrSamplesAndReadsThePlayHead)
 {

@@ -10,11 +10,11 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksPerLayout = 5000;
 
-    void prepare (QuillviewProcessor& processor, const juce::AudioChannelSet& set)
+    void prepare (QuillviewProcessor& processor, const juce::AudioChannelSet& set, const juce::AudioChannelSet& sidechain)
     {
         processor.releaseResources();
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
+        layout.inputBuses.add (set, sidechain);
         layout.outputBuses.add (set);
         ASSERT_TRUE (processor.setBusesLayout (layout));
         processor.prepareToPlay (rate, blockSize);
@@ -49,17 +49,21 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAcrossSourcesLayoutsAndAutomatio
     QuillviewProcessor processor;
     const auto noise = TestSignals::whiteNoise (blockSize * 2, 99);
 
-    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
-    {
-        prepare (processor, set);
+    using Set = juce::AudioChannelSet;
+    const std::pair<Set, Set> layouts[] { { Set::stereo(), Set::disabled() }, { Set::mono(), Set::disabled() },
+                                          { Set::stereo(), Set::stereo() }, { Set::mono(), Set::mono() } };
 
-        const auto channels = set.size();
+    for (const auto& [set, sidechain] : layouts)
+    {
+        prepare (processor, set, sidechain);
+
+        const auto channels = set.size() + sidechain.size();
         juce::AudioBuffer<float> buffer (channels, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (256);
 
         for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, noise.data() + ch * blockSize, blockSize);
+            buffer.copyFrom (ch, 0, noise.data() + (ch % 2) * blockSize, blockSize);
 
         // Warm up once (first listener calls may size their bookkeeping), and let the message
         // thread deliver what that raised.
@@ -87,7 +91,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAcrossSourcesLayoutsAndAutomatio
         });
 
         audioThread.join();
-        EXPECT_EQ (allocations, 0u) << set.getDescription();
+        EXPECT_EQ (allocations, 0u) << set.getDescription() << " + " << sidechain.getDescription();
 
         // Changes made on the audio thread still reach the message thread as one notification.
         EXPECT_FALSE (processor.isUpdatePending());

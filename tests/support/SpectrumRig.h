@@ -17,8 +17,51 @@ struct SpectrumRig
         view = std::make_unique<SpectrumComponent> (processor.mainAnalyzer, processor.viewport, processor.displayMode,
                                                     processor.annotations, processor.rightAnalyzer,
                                                     processor.analysisSource, processor.tiltDbPerOctave);
+        view->setSidechain (processor.sidechainAnalyzer, processor.sidechainPresent);
         view->stopTimer();
         view->setSize (width, height);
+    }
+
+    /** Turns the sidechain input on (mono or stereo), as a host enabling the bus does. */
+    void enableSidechain (const juce::AudioChannelSet& sidechain)
+    {
+        processor.releaseResources();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo(), sidechain);
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Plays `main` on both main channels and `sidechain` on every sidechain channel. */
+    void playWithSidechain (const std::vector<float>& main, const std::vector<float>& sidechain, int hop = 4096)
+    {
+        const auto total = processor.getTotalNumInputChannels();
+        juce::AudioBuffer<float> buffer (total, blockSize);
+        juce::MidiBuffer midi;
+        int sinceTick = 0;
+
+        for (size_t start = 0; start < main.size(); start += (size_t) blockSize)
+        {
+            const auto n = (int) std::min<size_t> ((size_t) blockSize, main.size() - start);
+            buffer.setSize (total, n, false, false, true);
+
+            for (int ch = 0; ch < total; ++ch)
+                buffer.copyFrom (ch, 0, (ch < 2 ? main : sidechain).data() + start, n);
+
+            processor.processBlock (buffer, midi);
+            sinceTick += n;
+
+            if (sinceTick >= hop)
+            {
+                sinceTick = 0;
+                settle();
+                view->advance();
+            }
+        }
+
+        settle();
+        view->advance();
     }
 
     ~SpectrumRig()
@@ -62,7 +105,8 @@ struct SpectrumRig
     {
         TestSignals::waitUntil ([this]
         {
-            return processor.mainAnalyzer.getNumSamplesQueued() == 0 && processor.rightAnalyzer.getNumSamplesQueued() == 0;
+            return processor.mainAnalyzer.getNumSamplesQueued() == 0 && processor.rightAnalyzer.getNumSamplesQueued() == 0
+                && (processor.sidechainAnalyzer.isAsleep() || processor.sidechainAnalyzer.getNumSamplesQueued() == 0);
         });
         // The ring is empty once read; the frames from it are published a moment later, so
         // wait until the count of published frames holds still.
@@ -80,7 +124,8 @@ struct SpectrumRig
 
     std::uint64_t framesSoFar() const
     {
-        return processor.mainAnalyzer.getNumFramesPublished() + processor.rightAnalyzer.getNumFramesPublished();
+        return processor.mainAnalyzer.getNumFramesPublished() + processor.rightAnalyzer.getNumFramesPublished()
+             + processor.sidechainAnalyzer.getNumFramesPublished();
     }
 
     void tick (int times)
@@ -136,6 +181,10 @@ public:
 
     const juce::Font& readOutFont() const  { return view.painter->getMeterPainter().getLabelFont(); }
 
+    /** One tick of the sidechain layer on `spectrum` (null: no sidechain), as the view's tick makes it. */
+    bool advanceSidechain (const SpectrumAnalyzer::Spectrum* spectrum)  { return view.sidechainLayer.advance (spectrum); }
+    void hideSidechain()  { view.sidechainLayer.reset(); }
+
     /** What the last frame drew, as its layout laid it out. */
     const SpectrumScene& scene() const  { return view.painter->getScene(); }
 
@@ -156,7 +205,7 @@ public:
         same analysis: what the painter that keeps its frame between ticks must show. */
     juce::Image paintedWholeAt (float scale, const juce::Image& background, juce::Point<int> positionOnIt)
     {
-        SpectrumPainter whole (view.stage, view.viewport, view.displayMode, view.annotations);
+        SpectrumPainter whole (view.stage, view.sidechainLayer, view.viewport, view.displayMode, view.annotations);
         whole.setBackground (background, positionOnIt);
         return paintThrough (whole, scale);
     }
