@@ -22,4 +22,9 @@ if(NOT quillview_linux_windowing MATCHES "An opaque window paints every pixel of
     message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/opaque-window-skips-clear.patch: run scripts/bootstrap.sh")
 endif()
 
+file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp" quillview_lv2_client)
+if(NOT quillview_lv2_client MATCHES "never a read through null")
+    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/lv2-unconnected-inputs.patch: run scripts/bootstrap.sh")
+endif()
+
 add_subdirectory("${QUILLVIEW_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

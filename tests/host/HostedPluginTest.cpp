@@ -17,6 +17,8 @@
 #include "tests/host/PluginThreads.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/RealTimeNoise.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/RealTimeSignal.h"
 #include "tests/support/StateBlocks.h"
 
 namespace
@@ -30,11 +32,17 @@ namespace
         return nullptr;
     }
 
-    juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    /** A layout of the instance's buses: the main input and output, and its sidechain (off unless given). */
+    juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioPluginInstance& instance, juce::AudioChannelSet in, juce::AudioChannelSet out,
+                                                juce::AudioChannelSet sidechain = juce::AudioChannelSet::disabled())
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (in);
         layout.outputBuses.add (out);
+
+        if (instance.getBusCount (true) > 1)
+            layout.inputBuses.add (sidechain);
+
         return layout;
     }
 
@@ -116,14 +124,42 @@ TEST_P (HostedPlugin, ShowsItsIdentityParametersAndBuses)
     }
 
     using Set = juce::AudioChannelSet;
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())));
+    const auto supports = [&] (Set in, Set out, Set sidechain = Set::disabled())
+    {
+        return instance->checkBusesLayoutSupported (layoutOf (*instance, in, out, sidechain));
+    };
 
-    // An LV2 plug-in's ports are fixed when it is described: it offers its default stereo only.
+    EXPECT_TRUE (supports (Set::stereo(), Set::stereo()));
+    EXPECT_FALSE (supports (Set::mono(), Set::stereo()));
+    EXPECT_FALSE (supports (Set::create5point1(), Set::create5point1()));
+
+    // The sidechain: a second input, which a VST3 host sees as an auxiliary bus it may switch
+    // on as mono or stereo.
+    ASSERT_EQ (instance->getBusCount (true), 2);
+    EXPECT_EQ (instance->getBusCount (false), 1);
+
+    EXPECT_EQ (instance->getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (instance->getBus (true, 1)->isEnabled()) << "off until the host switches it on";
+
     if (isVst3 (GetParam()))
-        EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::mono())));
+    {
+        EXPECT_TRUE (supports (Set::mono(), Set::mono()));
 
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (Set::create5point1(), Set::create5point1())));
+        for (const auto& main : { Set::mono(), Set::stereo() })
+        {
+            EXPECT_TRUE (supports (main, main, Set::mono()));
+            EXPECT_TRUE (supports (main, main, Set::stereo()));
+            EXPECT_FALSE (supports (main, main, Set::createLCR()));
+            EXPECT_FALSE (supports (main, main, Set::create5point1()));
+        }
+    }
+    else
+    {
+        // An LV2 plug-in's ports are fixed when it is described: its stereo input, and the
+        // sidechain's two ports, which a host may leave unconnected.
+        EXPECT_TRUE (supports (Set::stereo(), Set::stereo(), Set::stereo()));
+        EXPECT_FALSE (supports (Set::stereo(), Set::stereo(), Set::mono()));
+    }
 }
 
 TEST_P (HostedPlugin, PassesNoiseThroughBitExact)
@@ -700,6 +736,119 @@ TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
         << "the window was not grabbed";
     const auto difference = differenceOf (inParts, whole);
     EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most, within " << difference.bounds.toString();
+}
+
+TEST_P (HostedPlugin, ASidechainSoundingIsDrawnAroundItsFrequencyAndLeavesTheSignalAsItWas)
+{
+    // The host switches the sidechain on as stereo (an LV2's is always there) and plays a 4 kHz
+    // tone on the main input; then a 200 Hz tone on the sidechain too.
+    juce::PluginDescription description;
+    auto instance = load (GetParam(), description);
+    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    ASSERT_TRUE (instance->setBusesLayout (layoutOf (*instance, Set::stereo(), Set::stereo(), Set::stereo())));
+    ASSERT_EQ (instance->getTotalNumInputChannels(), 4);
+    instance->prepareToPlay (48000.0, 512);
+
+    enum Playing { nothing, mainTone, bothTones };
+    std::atomic<int> playing { nothing };
+    const auto tone = [] (double hz, juce::int64 sample) { return 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) sample / 48000.0); };
+    juce::AudioBuffer<float> played (2, 512);
+    std::atomic<int> outputDiffers { 0 };
+
+    auto audio = std::make_unique<RealTimeSignal> ([&] (auto& buffer, auto& midi)
+    {
+        played.makeCopyOf (buffer, true);
+        instance->processBlock (buffer, midi);
+
+        // What comes out is the main input, untouched: never the sidechain.
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp (buffer.getReadPointer (ch), played.getReadPointer (ch), sizeof (float) * 512) != 0)
+                ++outputDiffers;
+    },
+    4, [&] (auto& buffer, juce::int64 first)
+    {
+        const auto now = playing.load();
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto main = now >= mainTone ? tone (4000.0, first + i) : 0.0f;
+            const auto side = now >= bothTones ? tone (200.0, first + i) : 0.0f;
+            buffer.setSample (0, i, main);
+            buffer.setSample (1, i, main);
+            buffer.setSample (2, i, side);
+            buffer.setSample (3, i, side);
+        }
+    });
+
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (1000);
+
+    // The shortest DR window, so that the main tone's envelopes settle within seconds.
+    auto* drWindow = findByName (*instance, "DR Window");
+    ASSERT_NE (drWindow, nullptr);
+    drWindow->setValueNotifyingHost (0.0f);
+
+    const auto size = editor->getLocalBounds();
+    const auto grabWhenStill = [&]
+    {
+        auto last = grabWindow (*editor, size);
+
+        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
+        {
+            pumpMessages (1000);
+            auto next = grabWindow (*editor, size);
+            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
+            last = std::move (next);
+        }
+
+        return last;
+    };
+
+    const auto silent = grabWhenStill();
+    playing = mainTone;
+    const auto signal = grabWhenStill();
+    playing = bothTones;
+    const auto withSidechain = grabWhenStill();
+
+    editor.reset();
+    pumpMessages (100);
+    audio.reset();
+    instance->releaseResources();
+
+    EXPECT_EQ (outputDiffers.load(), 0);
+
+    // The columns where each sound changed the picture.
+    const auto changedColumns = [] (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Range<int> columns;
+        int pixels = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    columns = pixels++ == 0 ? juce::Range<int> (x, x + 1) : columns.getUnionWith (juce::Range<int> (x, x + 1));
+                }
+
+        return std::pair { columns, pixels };
+    };
+
+    const auto [mainColumns, mainPixels] = changedColumns (silent, signal);
+    const auto [sideColumns, sidePixels] = changedColumns (signal, withSidechain);
+    ASSERT_GT (mainPixels, 500) << "the main tone is drawn";
+    ASSERT_GT (sidePixels, 500) << "the sidechain's tone is drawn";
+
+    // The sidechain's changes lie in a narrow stretch (200 Hz and its skirts, not a line along
+    // the whole display), well left of the 4 kHz tone, whose columns it leaves as they were.
+    EXPECT_LT (sideColumns.getLength(), size.getWidth() / 8) << sideColumns.getStart() << ".." << sideColumns.getEnd();
+    EXPECT_LT (sideColumns.getEnd(), mainColumns.getStart()) << "sidechain " << sideColumns.getStart() << ".." << sideColumns.getEnd()
+                                                             << ", main " << mainColumns.getStart() << ".." << mainColumns.getEnd();
+    keepPicture (withSidechain, juce::String ("hosted-sidechain-") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
