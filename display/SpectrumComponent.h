@@ -53,9 +53,10 @@ public:
         announces (a host's change, a tilt), and a new spectrum wakes it at once. */
     static constexpr int restingTicksPerSecond = 5;
 
-    /** Draws `analyzer`'s spectrum behind the signal while `present` holds (the sidechain input:
-        the host feeds it), fading out when it no longer does. The analyzer works only while it
-        is present. Both must outlive the view. */
+    /** Draws `analyzer`'s spectrum behind the signal while `present` holds (the sidechain input,
+        while the host feeds it sound), fading out when it no longer does: its silence would
+        draw nothing either. The analyzer works only while it is present. Both must outlive the
+        view. */
     void setSidechain (SpectrumAnalyzer& analyzer, const std::atomic<bool>& present);
     const SecondSignalLayer& getSidechainLayer() const noexcept   { return sidechainLayer; }
 

@@ -45,7 +45,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
             child->setTitle ("Resize the window");
 
     setOpaque (true);
-    spectrum.setSidechain (p.sidechainAnalyzer, p.sidechainPresent);
+    spectrum.setSidechain (p.sidechainAnalyzer, p.sidechainSounding);
 
     // Back to front.
     addAndMakeVisible (spectrum);

@@ -316,6 +316,8 @@ void QuillviewProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     scratch.resize ((size_t) juce::jmax (0, samplesPerBlock), 0.0f);
     sidechainScratch.resize (scratch.size(), 0.0f);
+    preparedRate = sampleRate;
+    sidechainQuietSamples = std::numeric_limits<int>::max();
 
     mainAnalyzer.sampleRate.store (sampleRate);
     mainAnalyzer.startThread();
@@ -344,6 +346,9 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto sidechainChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels()) - numChannels;
     sidechainPresent.store (sidechainChannels > 0 && numChannels > 0, std::memory_order_relaxed);
 
+    if (sidechainChannels <= 0 || numChannels <= 0)
+        sidechainQuietSamples = std::numeric_limits<int>::max();
+
     if (getBusCount (true) > 0 && numSamples > 0 && numChannels > 0 && ! scratch.empty())
     {
         // A host that breaks its block-size promise still gets analysed, in scratch-sized pieces.
@@ -357,6 +362,8 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 analyseSidechain (buffer, numChannels, sidechainChannels, start, juce::jmin (chunk, numSamples - start));
         }
     }
+
+    sidechainSounding.store (sidechainQuietSamples < (juce::int64) (preparedRate * 0.5), std::memory_order_relaxed);
 
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
@@ -447,22 +454,33 @@ void QuillviewProcessor::analyseSidechain (const juce::AudioBuffer<float>& buffe
     {
         std::fill (work, work + numSamples, 0.0f);
         sidechainAnalyzer.pushSamples (work, numSamples);
+        sidechainQuietSamples += numSamples;
         return;
     }
 
     const auto* first = buffer.getReadPointer (firstChannel, start);
-
-    if (numChannels == 1)
-        return sidechainAnalyzer.pushSamples (first, numSamples);
+    const float* mix = first;
 
     // The bus is mono or stereo: its two channels, mixed.
-    const auto* second = buffer.getReadPointer (firstChannel + 1, start);
-    const auto gain = 1.0f / (float) numChannels;
+    if (numChannels > 1)
+    {
+        const auto* second = buffer.getReadPointer (firstChannel + 1, start);
+        const auto gain = 1.0f / (float) numChannels;
+
+        for (int i = 0; i < numSamples; ++i)
+            work[i] = (first[i] + second[i]) * gain;
+
+        mix = work;
+    }
+
+    // A host that leaves the sidechain unconnected feeds it digital silence.
+    auto loudest = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
-        work[i] = (first[i] + second[i]) * gain;
+        loudest = juce::jmax (loudest, std::abs (mix[i]));
 
-    sidechainAnalyzer.pushSamples (work, numSamples);
+    sidechainQuietSamples = loudest > 0.0f ? 0 : sidechainQuietSamples + numSamples;
+    sidechainAnalyzer.pushSamples (mix, numSamples);
 }
 
 //==============================================================================

@@ -110,6 +110,9 @@ public:
     /** True while the host delivers more input channels than the main bus holds: the sidechain
         bus is enabled. Written by every block. */
     std::atomic<bool> sidechainPresent { false };
+    /** True while the sidechain is present and has carried sound (monitored) within the last half
+        second. Its silence draws nothing, so only then does a view need its analysis. */
+    std::atomic<bool> sidechainSounding { false };
 
     std::vector<float> scratch, sidechainScratch;
 
@@ -125,6 +128,8 @@ private:
     void resetChangeTracking();
 
     std::atomic<bool> notificationRequested { false };
+    juce::int64 sidechainQuietSamples = 0;     // audio thread: since the sidechain last sounded
+    double preparedRate = 44100.0;
     std::array<bool, 3> choiceGestureOpen {};
     int openWindows = 0;
 

@@ -261,6 +261,7 @@ TEST_P (ProcessorSidechain, AnalysesTheSidechainAloneAndNeverPlaysIt)
     }
 
     EXPECT_EQ (processor.sidechainPresent.load(), ! c.sidechain.isDisabled());
+    EXPECT_EQ (processor.sidechainSounding.load(), ! c.sidechain.isDisabled() && c.monitoring);
 
     if (c.sidechain.isDisabled())
     {
@@ -285,6 +286,21 @@ TEST_P (ProcessorSidechain, AnalysesTheSidechainAloneAndNeverPlaysIt)
     {
         EXPECT_NEAR (main.left, full, tolerance);
         EXPECT_NEAR (main.right, none, tolerance);
+
+        // Half a second of digital silence (an unconnected sidechain) and it no longer sounds.
+        juce::AudioBuffer<float> quiet (total, blockSize);
+        quiet.clear();
+
+        for (int b = 0; b < 40; ++b)
+            processor.processBlock (quiet, midi);
+
+        EXPECT_TRUE (processor.sidechainSounding.load()) << "a gap of 0.43 s is not the end";
+
+        for (int b = 0; b < 10; ++b)
+            processor.processBlock (quiet, midi);
+
+        EXPECT_FALSE (processor.sidechainSounding.load());
+        EXPECT_TRUE (processor.sidechainPresent.load());
     }
 
     processor.releaseResources();

@@ -17,7 +17,7 @@ struct SpectrumRig
         view = std::make_unique<SpectrumComponent> (processor.mainAnalyzer, processor.viewport, processor.displayMode,
                                                     processor.annotations, processor.rightAnalyzer,
                                                     processor.analysisSource, processor.tiltDbPerOctave);
-        view->setSidechain (processor.sidechainAnalyzer, processor.sidechainPresent);
+        view->setSidechain (processor.sidechainAnalyzer, processor.sidechainSounding);
         view->stopTimer();
         view->setSize (width, height);
     }
