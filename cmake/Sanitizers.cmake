@@ -10,8 +10,11 @@ add_executable(QuillviewTsanTests
     tests/tsan/TsanMain.cpp
     tests/tsan/SpectrumAnalyzerConcurrencyTest.cpp
     tests/tsan/SnapshotLayerConcurrencyTest.cpp
+    tests/tsan/InstanceRegistryConcurrencyTest.cpp
     tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp
+    plugin/SpectrumOutlet.cpp
+    plugin/InstanceRegistry.cpp
     render/PaintHelper.cpp
     render/SnapshotLayer.cpp
     render/CurveRasterizer.cpp

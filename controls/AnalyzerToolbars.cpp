@@ -56,6 +56,7 @@ namespace
         constexpr auto measure = "Click a band or frequency to place a Level+DR meter. It comes up selected, with its colour, note and delete waiting in the notch partway down this same strip. Drag its bubble on the ruler to fine-tune. Clicking a meter that is already there does nothing at all \xe2\x80\x94 take one away with the delete button, or right-click its bubble.";
         constexpr auto pencil = "Draw freehand marks straight onto the display. The line comes up selected when you release, with its options in the notch partway down this same strip. Right-click cancels a stroke in progress.";
         constexpr auto snap = "Freeze the current analyzer into a snapshot group: whichever of the FFT and RTA layers are switched on, plus every visible meter's Level and DR and every visible drawing's line and polygon, captured as they are on this frame and paused there.";
+        constexpr auto compare = "Draw another Quillview's live spectrum behind this one, in lavender, to see this track against that one: pick one of the other instances in this host, listed by its track's name, and pick it again to stop. The choice is saved with the session by that name and comes back when a track of that name does; until then it is marked as not present. Instances a host runs in processes of their own cannot see each other.";
         constexpr auto strokeColour = "The colour this stroke is drawn in. The button wears the colour itself rather than a symbol for it. Drag up or down to walk the nine-colour palette, or click to pin the wheel and turn it directly.";
         constexpr auto meterColour = "The colour this meter, its bubble and its labels are drawn in. Drag up or down to walk the nine-colour palette, or click to pin the wheel and turn it directly.";
         constexpr auto strokePoints = "How many vertices the drawn line is reduced to, from the points the drag actually produced. The numbered stops scale that count; the three-bar one between 1/2 and 2 gives the drawing back exactly as it was made; and the infinity one past 16 puts one vertex at the centre of each band the line crosses, which follows the Bands resolution as it changes. Fewer points dance more coarsely, more points follow the spectrum more closely. The line as drawn is always kept, so none of this destroys anything.";
@@ -338,6 +339,17 @@ void AnalyzerToolbars::addToolButtons()
     snapButton->setGlyphFactory (HeroIcons::camera);
     snapButton->onClick = [this] { if (onSnap) onSnap(); };
     trackTool (*snapButton, "Snap", Help::snap);
+
+    compareButton = snapNotch.addButton ("Compare");
+    compareButton->setGlyphFactory (HeroIcons::square2Stack);
+    compareButton->onClick = [this] { if (onCompareClicked) onCompareClicked (*compareButton); };
+    trackTool (*compareButton, "Compare", Help::compare);
+}
+
+void AnalyzerToolbars::setCompareState (CompareState state)
+{
+    compareButton->setToggleState (state == CompareState::showing, juce::dontSendNotification);
+    compareButton->setTextBadge (state == CompareState::missing ? juce::String ("?") : juce::String());
 }
 
 void AnalyzerToolbars::addAnnotationOptions()

@@ -31,6 +31,8 @@ public:
 
     std::function<void (ToolMode)> onToolChanged;
     std::function<void()> onSnap;
+    /** The Compare button was clicked: the window offers the other instances beside it. */
+    std::function<void (juce::Component&)> onCompareClicked;
     std::function<void (int)> onBandResolutionChanged;
     std::function<void (int)> onDrWindowChanged;
     std::function<void (int)> onTiltChanged;
@@ -64,6 +66,11 @@ public:
     void setSelectedSource (AnalysisSource);
     void setMonitoringEnabled (bool);
     void setSidebarCounts (int layers, int snapshots);
+
+    /** What the Compare button shows: nothing chosen, another instance drawn (lit), or one
+        chosen that is not in the host (marked "?"). */
+    enum class CompareState { none, showing, missing };
+    void setCompareState (CompareState);
 
     void setSelectedStroke (const FreehandStroke*);
     void setSelectedMeasurement (const FrequencyMeasurement*);
@@ -158,6 +165,7 @@ private:
     LedToolButton* measureButton = nullptr;
     LedToolButton* pencilButton = nullptr;
     LedToolButton* snapButton = nullptr;
+    LedToolButton* compareButton = nullptr;
     LedToolButton* strokeColourButton = nullptr;
     LedToolButton* meterColourButton = nullptr;
     LedToolButton* pointsButton = nullptr;

@@ -17,7 +17,8 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       rightAnalyzer (rightAnalyzerToUse),
       analysisSource (analysisSourceToUse),
       tiltDbPerOctave (tiltToUse),
-      painter (std::make_unique<SpectrumPainter> (stage, sidechainLayer, viewport, displayMode, annotations))
+      painter (std::make_unique<SpectrumPainter> (stage, SpectrumLayout::Behind { &sidechainLayer, &otherLayer },
+                                                  viewport, displayMode, annotations))
 {
     setAccessible (false);   // the annotation layer over it reads out what it shows
     setInterceptsMouseClicks (false, false);
@@ -78,10 +79,30 @@ void SpectrumComponent::setSidechain (SpectrumAnalyzer& analyzer, const std::ato
     wakeForChange();
 }
 
+void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet)
+{
+    otherOutlet = std::move (outlet);
+    wakeForChange();
+}
+
 bool SpectrumComponent::advanceSidechain()
 {
+    // Another instance's spectrum: it comes through its outlet; a view at rest looks at it at
+    // its resting pace (the outlet announces nothing).
+    auto otherMoved = false;
+
+    if (otherOutlet != nullptr && ! otherOutlet->isOrphaned())
+    {
+        const auto live = otherOutlet->readNewest();
+        otherMoved = otherLayer.advance (live.numBins > 1 ? &live : nullptr);
+    }
+    else
+    {
+        otherMoved = otherLayer.advance (nullptr);
+    }
+
     if (sidechainAnalyzer == nullptr)
-        return false;
+        return otherMoved;
 
     // Its analyzer works only while the host feeds the sidechain; without, the layer fades out.
     const auto present = sidechainPresent->load (std::memory_order_relaxed);
@@ -95,10 +116,10 @@ bool SpectrumComponent::advanceSidechain()
     }
 
     if (! present)
-        return sidechainLayer.advance (nullptr);
+        return sidechainLayer.advance (nullptr) || otherMoved;
 
     const auto live = sidechainAnalyzer->readNewest();
-    return sidechainLayer.advance (&live);
+    return sidechainLayer.advance (&live) || otherMoved;
 }
 
 void SpectrumComponent::pauseRendering()

@@ -7,6 +7,7 @@
 #include "model/AnnotationModel.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
+#include "plugin/SpectrumOutlet.h"
 #include "plugin/ViewportRange.h"
 
 #include <functional>
@@ -59,6 +60,12 @@ public:
         view. */
     void setSidechain (SpectrumAnalyzer& analyzer, const std::atomic<bool>& present);
     const SecondSignalLayer& getSidechainLayer() const noexcept   { return sidechainLayer; }
+
+    /** Draws the spectra that come through `outlet` (another instance's) behind the signal, in
+        front of the sidechain; null stops, fading out. An orphaned outlet (its instance gone)
+        fades out too. */
+    void setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet);
+    const SecondSignalLayer& getOtherInstanceLayer() const noexcept   { return otherLayer; }
 
     //==============================================================================
     void updateFFTOrder();
@@ -166,6 +173,8 @@ private:
     const std::atomic<bool>* sidechainPresent = nullptr;
     std::optional<SpectrumAnalyzer::Reader> sidechainReader;
     SecondSignalLayer sidechainLayer;
+    std::shared_ptr<SpectrumOutlet> otherOutlet;
+    SecondSignalLayer otherLayer;
     bool holdFreeze = false;
     bool resting = false, paused = false;
     int unchangedTicks = 0;

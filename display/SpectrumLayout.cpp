@@ -40,10 +40,10 @@ namespace
     }
 }
 
-SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, const SecondSignalLayer& sidechainToUse,
+SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, Behind behindToUse,
                                 const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                 const AnnotationModel& annotationsToUse, const MeterPainter& metersToUse)
-    : stage (stageToUse), sidechain (sidechainToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
+    : stage (stageToUse), behind (behindToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
 {
     highlights.reserve (64);
 }
@@ -140,7 +140,8 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
     if (displayMode.bandsVisible)
         layOutBarPaints (scene, scale, h);
 
-    layOutSecondSignal (scene, scale, w, h);
+    for (size_t i = 0; i < behind.size(); ++i)
+        layOutBehind (scene, i, scale, w, h);
 
     if (displayMode.bandsVisible)
         layOutBars (scene, w, h);
@@ -250,8 +251,11 @@ void SpectrumLayout::layOutBarPaints (SpectrumScene& scene, float scale, float h
         addBarPaints (scene, { colour.withAlpha (main.line.getFloatAlpha()), colour.withAlpha (main.fillTop.getFloatAlpha()),
                                colour.withAlpha (main.fillBottom.getFloatAlpha()), main.filled });
 
-    // The second signal's: its body, and (past the zone no second signal has) its line.
+    // The signals' behind: each its body, and (past the zone they do not have) its line.
+    behindPaints[0] = (int) scene.barPaints.size();
     addBarPaints (scene, SpectrumStyles::sidechainBands);
+    behindPaints[1] = (int) scene.barPaints.size();
+    addBarPaints (scene, SpectrumStyles::otherInstanceBands);
 
     scene.barPaintsKey = paintsKey.key;
 }
@@ -348,18 +352,22 @@ void SpectrumLayout::queueSingleBandBar (SpectrumScene& scene, float w, float h,
     scene.bars.push_back ({ { left, axes.clampedYOf (level) - lineThickness * 0.5f, barWidth, lineThickness }, firstPaint + 2, false });
 }
 
-void SpectrumLayout::layOutSecondSignal (SpectrumScene& scene, float scale, float w, float h)
+void SpectrumLayout::layOutBehind (SpectrumScene& scene, size_t index, float scale, float w, float h)
 {
-    const auto& spectrum = sidechain.getSpectrum();
+    scene.barsUnderBehind[index] = scene.bars.size();
+    const auto* layer = behind[index];
 
-    if (! sidechain.isShown() || spectrum.size() < 2)
+    if (layer == nullptr || ! layer->isShown() || layer->getSpectrum().size() < 2)
         return;
 
-    if (displayMode.bandsVisible && displayMode.bandCount > 0 && scene.barPaints.size() >= 3)
+    const auto& spectrum = layer->getSpectrum();
+    const auto& mapping = layer->getBinMapping();
+
+    if (displayMode.bandsVisible && displayMode.bandCount > 0 && (size_t) behindPaints[index] + 3 <= scene.barPaints.size())
     {
         const auto numBands = displayMode.bandCount;
         const auto axes = viewport.mappingFor (w, h);
-        const auto body = (int) scene.barPaints.size() - 3;
+        const auto body = behindPaints[index];
 
         for (int b = 0; b < numBands; ++b)
         {
@@ -368,7 +376,7 @@ void SpectrumLayout::layOutSecondSignal (SpectrumScene& scene, float scale, floa
             if (! barGeometry (b, numBands, w, left, barWidth))
                 continue;
 
-            const auto level = SpectrumAnalysisStage::bandLevel (spectrum, sidechain.getBinMapping(), (float) BandGrid::edge (b, numBands),
+            const auto level = SpectrumAnalysisStage::bandLevel (spectrum, mapping, (float) BandGrid::edge (b, numBands),
                                                                  (float) BandGrid::edge (b + 1, numBands));
 
             // A band at or below the view's foot draws nothing, not even its line.
@@ -381,16 +389,18 @@ void SpectrumLayout::layOutSecondSignal (SpectrumScene& scene, float scale, floa
         }
     }
 
-    scene.barsUnderSecond = scene.bars.size();
+    scene.barsUnderBehind[index] = scene.bars.size();
 
     if (displayMode.fftVisible)
     {
-        layOutCurve (scene.second, scale, w, h, spectrum, sidechain.getBinMapping(), SpectrumStyles::sidechainFFT.line);
+        auto& curve = scene.behind[index];
+        layOutCurve (curve, scale, w, h, spectrum, mapping,
+                     (index == 0 ? SpectrumStyles::sidechainFFT : SpectrumStyles::otherInstanceFFT).line);
 
-        // Where it lies on the foot it sinks below it: a second signal's silence draws no line.
+        // Where it lies on the foot it sinks below it: the silence of a signal behind draws no line.
         const auto belowFoot = (h + 2.0f * lineThickness) * scale;
 
-        for (auto& y : scene.second.y)
+        for (auto& y : curve.y)
             if (y >= h * scale)
                 y = belowFoot;
     }

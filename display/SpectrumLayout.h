@@ -24,7 +24,10 @@ class SpectrumLayout
 public:
     using BinMapping = SpectrumAnalysisStage::BinMapping;
 
-    SpectrumLayout (const SpectrumAnalysisStage&, const SecondSignalLayer& sidechain, const ViewportRange&,
+    /** The signals drawn behind this one, back to front: the sidechain, another instance. */
+    using Behind = std::array<const SecondSignalLayer*, SpectrumScene::numBehind>;
+
+    SpectrumLayout (const SpectrumAnalysisStage&, Behind, const ViewportRange&,
                     const SpectrumDisplayMode&, const AnnotationModel&, const MeterPainter&);
 
     /** Lays out the next frame's live drawing in `scene`, w x h logical pixels at `scale`
@@ -56,13 +59,14 @@ private:
     void layOutBars (SpectrumScene&, float w, float h);
     void layOutCurve (SpectrumScene::Curve&, float scale, float w, float h, const std::vector<float>& spectrum,
                       const BinMapping&, juce::Colour);
-    /** The second signal behind the signal: its bars (body and level line, no envelopes) where
-        they rise above the view's foot, then its curve, which sinks out of sight at the foot. */
-    void layOutSecondSignal (SpectrumScene&, float scale, float w, float h);
+    /** A signal behind this one: its bars (body and level line, no envelopes) where they rise
+        above the view's foot, then its curve, which sinks out of sight at the foot. */
+    void layOutBehind (SpectrumScene&, size_t index, float scale, float w, float h);
     void layOutMeters (SpectrumScene&, float w, float h);
 
     const SpectrumAnalysisStage& stage;
-    const SecondSignalLayer& sidechain;
+    const Behind behind;
+    std::array<int, SpectrumScene::numBehind> behindPaints {};   // each one's first bar paint
     const ViewportRange& viewport;
     const SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;

@@ -6,10 +6,10 @@ namespace
     constexpr float lineThickness = SpectrumStyles::lineThickness;
 }
 
-SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, const SecondSignalLayer& sidechainToUse,
+SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, SpectrumLayout::Behind behindToUse,
                                   const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                   const AnnotationModel& annotationsToUse)
-    : stage (stageToUse), sidechain (sidechainToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
+    : stage (stageToUse), behind (behindToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
 {
 }
 
@@ -330,7 +330,8 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
     KeyHash hash;
     hash.mix (layoutKey (scale, w, h));
     hash.mix (stage.getRevision());
-    hash.mix (sidechain.getRevision());
+    for (const auto* layer : behind)
+        hash.mix (layer != nullptr ? layer->getRevision() : 0);
     return hash.key | 1;
 }
 

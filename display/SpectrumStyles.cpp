@@ -10,6 +10,11 @@ namespace SpectrumStyles
                                       sidechainColour.withAlpha ((juce::uint8) 0x00), true };
     const CurveStyle sidechainFFT   { sidechainColour.withAlpha ((juce::uint8) 0xcc), sidechainColour.withAlpha ((juce::uint8) 0x00),
                                       sidechainColour.withAlpha ((juce::uint8) 0x00), false };
+    const juce::Colour otherInstanceColour { 0xffc4b5fd };
+    const CurveStyle otherInstanceBands { otherInstanceColour.withAlpha ((juce::uint8) 0xcc), otherInstanceColour.withAlpha ((juce::uint8) 0x33),
+                                          otherInstanceColour.withAlpha ((juce::uint8) 0x00), true };
+    const CurveStyle otherInstanceFFT   { otherInstanceColour.withAlpha ((juce::uint8) 0xcc), otherInstanceColour.withAlpha ((juce::uint8) 0x00),
+                                          otherInstanceColour.withAlpha ((juce::uint8) 0x00), false };
     const juce::Colour levelColour { 0xffffaa33 };
     const juce::Colour dynamicRangeColour { 0xfffb7185 };
 

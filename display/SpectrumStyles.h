@@ -19,6 +19,9 @@ namespace SpectrumStyles
         out downwards) in a pale sand that reads on the dark display beside the cyan signal. */
     extern const CurveStyle sidechainBands, sidechainFFT;
     extern const juce::Colour sidechainColour;
+    /** Another instance's signal behind this one: the same shape, in lavender. */
+    extern const CurveStyle otherInstanceBands, otherInstanceFFT;
+    extern const juce::Colour otherInstanceColour;
     extern const juce::Colour levelColour, dynamicRangeColour;
 
     /** The width of the live curves, the bars' level lines and the meters' lines. */

@@ -47,6 +47,18 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     setOpaque (true);
     spectrum.setSidechain (p.sidechainAnalyzer, p.sidechainSounding);
 
+    // Another instance drawn behind this one: its spectra go to the view, its state to the
+    // Compare button, and the choice is followed on every tick of the view.
+    comparison.onOutletChanged = [this] (std::shared_ptr<SpectrumOutlet> outlet) { spectrum.setOtherInstance (std::move (outlet)); };
+    comparison.onStateChanged = [this] (InstanceComparison::State state)
+    {
+        toolbars.setCompareState (state == InstanceComparison::State::showing ? AnalyzerToolbars::CompareState::showing
+                                : state == InstanceComparison::State::missing ? AnalyzerToolbars::CompareState::missing
+                                                                              : AnalyzerToolbars::CompareState::none);
+    };
+    toolbars.onCompareClicked = [this] (juce::Component& button) { comparison.showMenu (button); };
+    comparison.follow();
+
     // Back to front.
     addAndMakeVisible (spectrum);
     addAndMakeVisible (grid);
@@ -84,6 +96,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
             annotationLayer.restartTicks();
 
         processor.dispatchPendingParameterChanges();
+        comparison.follow();
     };
 
     // What the display reads out to assistive technology follows the spectrum while it moves,

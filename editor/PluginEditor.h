@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/InstanceComparison.h"
 #include "annotation/AnnotationLayer.h"
 #include "annotation/MeasurementBubbleLayer.h"
 #include "annotation/NotePopover.h"
@@ -170,6 +171,7 @@ private:
     juce::SharedResourcePointer<WindowLookAndFeel> windowLookAndFeel;
     AnalyzerToolbars toolbars;
     SpectrumComponent spectrum;
+    InstanceComparison comparison { processor };
     FrequencyGrid grid;
     AnnotationLayer annotationLayer;
     NotePopover notePopover;

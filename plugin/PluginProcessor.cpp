@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/InstanceRegistry.h"
 #include "editor/PluginEditor.h"
 #include "plugin/SavedStateReader.h"
 
@@ -34,10 +35,13 @@ QuillviewProcessor::QuillviewProcessor()
         parameters.addParameterListener (id, this);
 
     monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
+    instanceId = InstanceRegistry::get().add (mainAnalyzer);
 }
 
 QuillviewProcessor::~QuillviewProcessor()
 {
+    // Out of the registry before anything goes: nobody can start watching it from here on.
+    InstanceRegistry::get().remove (instanceId);
     cancelPendingUpdate();
 
     for (const auto& id : { ParameterIds::bandResolution, ParameterIds::drWindow, ParameterIds::monitoring, ParameterIds::tilt })
@@ -489,6 +493,17 @@ juce::AudioProcessorEditor* QuillviewProcessor::createEditor()
     return new QuillviewEditor (*this);
 }
 
+void QuillviewProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    InstanceRegistry::get().setTrack (instanceId, properties.name.value_or (juce::String()), properties.colour);
+}
+
+void QuillviewProcessor::setComparedInstanceName (const juce::String& name)
+{
+    comparedInstanceName = name.substring (0, 64);
+    ++comparedInstanceRevision;
+}
+
 void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto root = annotations.toXml();
@@ -499,6 +514,9 @@ void QuillviewProcessor::getStateInformation (juce::MemoryBlock& destData)
     mode->setAttribute ("bandCount", AnalyzerOptions::bandResolutions[(size_t) getBandResolutionIndex()].bandCount);
     root->addChildElement (mode.release());
     root->setAttribute ("analysisSource", AnalyzerOptions::analysisSourceName (analysisSource.load()));
+
+    if (comparedInstanceName.isNotEmpty())
+        root->setAttribute ("compareWith", comparedInstanceName);
 
     if (auto params = parameters.copyState().createXml())
         root->addChildElement (params.release());
@@ -524,6 +542,7 @@ void QuillviewProcessor::setStateInformation (const void* data, int sizeInBytes)
         displayMode.fromXml (*mode);
 
     analysisSource.store (AnalyzerOptions::analysisSourceFromName (root->getStringAttribute ("analysisSource", "stereo")));
+    setComparedInstanceName (root->getStringAttribute ("compareWith"));
 
     if (auto* params = root->getChildByName ("PARAMS"))
     {

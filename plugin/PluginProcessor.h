@@ -88,6 +88,18 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
+    /** The host names the instance's track (JUCE's track properties): it is listed by it. */
+    void updateTrackProperties (const TrackProperties&) override;
+    /** This instance among the others in the process. */
+    int getInstanceId() const noexcept   { return instanceId; }
+
+    /** Message thread: the other instance the window draws behind this one's signal, by its
+        name (empty: none). Saved with the session; `getComparedInstanceRevision` counts its
+        changes, a state loaded among them. */
+    void setComparedInstanceName (const juce::String& name);
+    const juce::String& getComparedInstanceName() const noexcept   { return comparedInstanceName; }
+    int getComparedInstanceRevision() const noexcept               { return comparedInstanceRevision; }
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -132,6 +144,9 @@ private:
     double preparedRate = 44100.0;
     std::array<bool, 3> choiceGestureOpen {};
     int openWindows = 0;
+    int instanceId = 0;
+    juce::String comparedInstanceName;
+    int comparedInstanceRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillviewProcessor)
 };

@@ -1,4 +1,5 @@
 #include "plugin/SpectrumAnalyzer.h"
+#include "plugin/SpectrumOutlet.h"
 #include "render/VectorCode.h"
 
 #include <thread>
@@ -66,6 +67,59 @@ SpectrumAnalyzer::SpectrumAnalyzer()
 SpectrumAnalyzer::~SpectrumAnalyzer()
 {
     stopThread (2000);
+    detachAllOutlets();
+}
+
+bool SpectrumAnalyzer::attachOutlet (std::shared_ptr<SpectrumOutlet> outlet)
+{
+    if (outlet == nullptr)
+        return false;
+
+    for (int i = 0; i < maxOutlets; ++i)
+    {
+        if (outletOwners[(size_t) i] != nullptr)
+            continue;
+
+        outletOwners[(size_t) i] = outlet;
+        outlets[(size_t) i].store (outlet.get(), std::memory_order_seq_cst);
+
+        if (readers.fetch_add (1, std::memory_order_acq_rel) == 0)
+            notify();
+
+        return true;
+    }
+
+    return false;
+}
+
+void SpectrumAnalyzer::detachOutlet (const SpectrumOutlet* outlet)
+{
+    for (int i = 0; i < maxOutlets; ++i)
+    {
+        if (outlet == nullptr || outletOwners[(size_t) i].get() != outlet)
+            continue;
+
+        // Once the pointer is gone no new copy starts; one under way is waited out.
+        outlets[(size_t) i].store (nullptr, std::memory_order_seq_cst);
+
+        while (outletBusy[(size_t) i].load (std::memory_order_seq_cst))
+            std::this_thread::yield();
+
+        outletOwners[(size_t) i] = nullptr;
+        readers.fetch_sub (1, std::memory_order_acq_rel);
+    }
+}
+
+void SpectrumAnalyzer::detachAllOutlets()
+{
+    for (auto& owner : outletOwners)
+    {
+        if (auto outlet = owner)
+        {
+            detachOutlet (outlet.get());
+            outlet->orphan();
+        }
+    }
 }
 
 void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
@@ -159,7 +213,24 @@ SpectrumAnalyzer::Spectrum SpectrumAnalyzer::readNewest() noexcept
 
 void SpectrumAnalyzer::publish() noexcept
 {
-    slots[(size_t) writerSlot].frame = ++lastFrame;
+    auto& slot = slots[(size_t) writerSlot];
+    slot.frame = ++lastFrame;
+
+    for (size_t i = 0; i < outlets.size(); ++i)
+    {
+        if (outlets[i].load (std::memory_order_acquire) == nullptr)
+            continue;
+
+        // Raised before the pointer is read again, so a detach either sees the flag and waits,
+        // or has cleared the pointer before it is read here.
+        outletBusy[i].store (true, std::memory_order_seq_cst);
+
+        if (auto* outlet = outlets[i].load (std::memory_order_seq_cst))
+            outlet->write (slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate, slot.frame);
+
+        outletBusy[i].store (false, std::memory_order_seq_cst);
+    }
+
     writerSlot = middleSlot.exchange (writerSlot | freshFlag, std::memory_order_acq_rel) & slotMask;
     framesPublished.fetch_add (1, std::memory_order_release);
 

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class SpectrumOutlet;
 
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
 
@@ -86,6 +89,15 @@ public:
     void callOnNextSpectrum (std::function<void()> callback);
     /** Message thread: forgets the call asked for, if it has not been made. */
     void cancelNextSpectrumCall();
+
+    /** Message thread: from now on every spectrum published is copied into `outlet` too, for a
+        reader elsewhere (another instance's view); while attached it keeps the analysis awake
+        as a `Reader` does. False when `maxOutlets` are attached already. */
+    bool attachOutlet (std::shared_ptr<SpectrumOutlet> outlet);
+    /** Message thread: stops the copies into `outlet`, waiting out one being made (a copy of a
+        spectrum, well under a millisecond). */
+    void detachOutlet (const SpectrumOutlet* outlet);
+    static constexpr int maxOutlets = 8;
 
     /** Samples waiting in the ring for the analysis thread. */
     int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
@@ -213,6 +225,13 @@ private:
 
     NextSpectrumCall nextSpectrumCall;
     std::uint64_t framesSeenByReader = 0;   // reader only
+
+    // The outlets attached: each pointer is the analysis thread's to write through while its
+    // `outletBusy` flag is up and the pointer still stands; the owners are the message thread's.
+    std::array<std::atomic<SpectrumOutlet*>, maxOutlets> outlets {};
+    std::array<std::atomic<bool>, maxOutlets> outletBusy {};
+    std::array<std::shared_ptr<SpectrumOutlet>, maxOutlets> outletOwners;
+    void detachAllOutlets();
 
     Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
     void publish() noexcept;

@@ -51,8 +51,8 @@ void SpectrumFrame::draw (const SpectrumScene& scene, float scale, juce::uint64 
                           juce::RectangleList<int>* changed, juce::uint64 keyShown)
 {
     // The curves' coverage first: their marks are the rows they cover, column by column.
-    for (auto [curve, rasterizer] : { std::pair { &scene.second, &secondCurve }, std::pair { &scene.peak, &peakCurve },
-                                      std::pair { &scene.main, &mainCurve } })
+    for (auto [curve, rasterizer] : { std::pair { &scene.behind[0], &behindCurves[0] }, std::pair { &scene.behind[1], &behindCurves[1] },
+                                      std::pair { &scene.peak, &peakCurve }, std::pair { &scene.main, &mainCurve } })
         if (curve->shown)
             rasterizer->prepare (backdrop.getWidth(), backdrop.getHeight(), curve->x.data(), curve->y.data(), (int) curve->x.size(),
                                  scene.curveThickness, curve->colour);
@@ -120,8 +120,8 @@ void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
         frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
     }
 
-    for (const auto* curve : { scene.second.shown ? &secondCurve : nullptr, scene.peak.shown ? &peakCurve : nullptr,
-                               scene.main.shown ? &mainCurve : nullptr })
+    for (const auto* curve : { scene.behind[0].shown ? &behindCurves[0] : nullptr, scene.behind[1].shown ? &behindCurves[1] : nullptr,
+                               scene.peak.shown ? &peakCurve : nullptr, scene.main.shown ? &mainCurve : nullptr })
     {
         if (curve == nullptr)
             continue;
@@ -145,16 +145,25 @@ void SpectrumFrame::paintScene (const SpectrumScene& scene, float scale)
 {
     const auto& image = frame.getImage();
 
-    if (! scene.bars.empty() || scene.second.shown || scene.peak.shown || scene.main.shown)
+    const auto anyBehind = std::any_of (scene.behind.begin(), scene.behind.end(), [] (const auto& c) { return c.shown; });
+
+    if (! scene.bars.empty() || anyBehind || scene.peak.shown || scene.main.shown)
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
         // Each bar only where the frame is rebuilt: elsewhere its pixels are there already. A
-        // second signal's curve goes between its own bars and the signal's.
+        // signal behind has its curve between its own bars and whatever comes after.
+        size_t nextBehind = 0;
+        const auto blendBehindUpTo = [&] (size_t bar)
+        {
+            for (; nextBehind < scene.behind.size() && scene.barsUnderBehind[nextBehind] <= bar; ++nextBehind)
+                if (scene.behind[nextBehind].shown)
+                    behindCurves[nextBehind].blendRows (pixels, behindCurves[nextBehind].getRows());
+        };
+
         for (size_t i = 0; i < scene.bars.size(); ++i)
         {
-            if (i == scene.barsUnderSecond && scene.second.shown)
-                secondCurve.blendRows (pixels, secondCurve.getRows());
+            blendBehindUpTo (i);
 
             const auto& bar = scene.bars[i];
             const auto left = bar.area.getX() * scale, right = bar.area.getRight() * scale;
@@ -175,8 +184,7 @@ void SpectrumFrame::paintScene (const SpectrumScene& scene, float scale)
             });
         }
 
-        if (scene.barsUnderSecond >= scene.bars.size() && scene.second.shown)
-            secondCurve.blendRows (pixels, secondCurve.getRows());
+        blendBehindUpTo (std::numeric_limits<size_t>::max());
 
         // The curves lie within the rows marked for them, all rebuilt.
         if (scene.peak.shown)

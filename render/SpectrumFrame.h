@@ -84,7 +84,8 @@ private:
 
     std::vector<BarPaint> barPaints;
     juce::uint64 barPaintsKey = 0;
-    CurveRasterizer secondCurve, peakCurve, mainCurve;
+    std::array<CurveRasterizer, SpectrumScene::numBehind> behindCurves;
+    CurveRasterizer peakCurve, mainCurve;
 
     // A frame is drawn ahead by the tick, which repaints only where it differs from the one
     // before; the paints that follow copy it while its key holds. The key is 0 while there is

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 /** What one frame of the live spectrum draws, and where: plain data a view lays out and a
@@ -47,8 +48,12 @@ struct SpectrumScene
     {
         bars.clear();
         meters.clear();
-        peak.shown = main.shown = second.shown = false;
-        barsUnderSecond = 0;
+        peak.shown = main.shown = false;
+
+        for (auto& curve : behind)
+            curve.shown = false;
+
+        barsUnderBehind = {};
     }
 
     float width = 0.0f, height = 0.0f;  // the view, in logical pixels
@@ -56,8 +61,11 @@ struct SpectrumScene
     std::vector<BarPaint> barPaints;
     juce::uint64 barPaintsKey = 0;      // equal keys, equal paints, at the view's height and scale
     std::vector<Bar> bars;              // drawn in order
-    Curve second;                       // a second signal's curve, behind the signal
-    size_t barsUnderSecond = 0;         // the first bars, the second signal's, drawn before its curve
+    /** The signals drawn behind this one (the sidechain, another instance): the bars before
+        `barsUnderBehind[i]` are drawn before curve i, which lies under every later bar. */
+    static constexpr size_t numBehind = 2;
+    std::array<Curve, numBehind> behind;
+    std::array<size_t, numBehind> barsUnderBehind {};
     Curve peak, main;                   // the peak hold's curve goes under the main one
     float curveThickness = 0.0f;        // physical pixels
     std::vector<Meter> meters;

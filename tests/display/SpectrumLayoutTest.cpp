@@ -56,7 +56,7 @@ TEST (SpectrumLayout, BarsCurveAndMetersLieWhereTheMappingAndTheBandGridPutThem)
 
     EXPECT_EQ (bodies, bands);
     EXPECT_EQ (lines, bands);
-    EXPECT_EQ (scene.barPaints.size(), 9u) << "the signal's, the meter band's and a second signal's";
+    EXPECT_EQ (scene.barPaints.size(), 12u) << "the signal's, the meter band's, the sidechain's and another instance's";
 
     // The curve: one vertex per pixel column, at the level.
     ASSERT_TRUE (scene.main.shown);

@@ -851,6 +851,120 @@ TEST_P (HostedPlugin, ASidechainSoundingIsDrawnAroundItsFrequencyAndLeavesTheSig
     keepPicture (withSidechain, juce::String ("hosted-sidechain-") + GetParam().name);
 }
 
+TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrackGoes)
+{
+    // Two instances in one host, on tracks the host names: "Kick" plays 4 kHz, "Bass" 200 Hz.
+    // Kick's session says to compare with Bass.
+    juce::PluginDescription description;
+    auto kick = load (bundles[0], description);
+    auto bass = load (bundles[0], description);
+    ASSERT_NE (kick, nullptr);
+    ASSERT_NE (bass, nullptr);
+
+    for (auto [instance, name] : { std::pair { kick.get(), "Kick" }, std::pair { bass.get(), "Bass" } })
+    {
+        juce::AudioProcessor::TrackProperties track;
+        track.name = juce::String (name);
+        instance->updateTrackProperties (track);
+        instance->prepareToPlay (48000.0, 512);
+    }
+
+    const auto playTone = [] (juce::AudioPluginInstance& instance, double hz)
+    {
+        return std::make_unique<RealTimeSignal> ([&instance] (auto& buffer, auto& midi) { instance.processBlock (buffer, midi); }, 2,
+                                                 [hz] (auto& buffer, juce::int64 first)
+                                                 {
+                                                     for (int i = 0; i < buffer.getNumSamples(); ++i)
+                                                         for (int ch = 0; ch < 2; ++ch)
+                                                             buffer.setSample (ch, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) (first + i) / 48000.0));
+                                                 });
+    };
+
+    auto kickAudio = playTone (*kick, 4000.0);
+    auto bassAudio = playTone (*bass, 200.0);
+
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (kick->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (1000);
+
+    auto* drWindow = findByName (*kick, "DR Window");
+    ASSERT_NE (drWindow, nullptr);
+    drWindow->setValueNotifyingHost (0.0f);
+
+    const auto size = editor->getLocalBounds();
+    const auto grabWhenStill = [&]
+    {
+        auto last = grabWindow (*editor, size);
+
+        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
+        {
+            pumpMessages (1000);
+            auto next = grabWindow (*editor, size);
+            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
+            last = std::move (next);
+        }
+
+        return last;
+    };
+
+    const auto alone = grabWhenStill();
+
+    // The session's choice, restored as a host restores a session: by the other track's name.
+    const auto stateComparingWith = [&] (const juce::String& name)
+    {
+        const auto pluginState = pluginStateOf (*kick);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
+        xml->setAttribute ("compareWith", name);
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+        return wrapForVst3Host (changed);
+    };
+
+    const auto comparing = stateComparingWith ("Bass");
+    kick->setStateInformation (comparing.getData(), (int) comparing.getSize());
+    const auto withBass = grabWhenStill();
+    EXPECT_GT (pixelsThatDiffer (alone.getClippedImage (size.withTrimmedLeft (size.getWidth() - 48)),
+                                 withBass.getClippedImage (size.withTrimmedLeft (size.getWidth() - 48))), 20)
+        << "the Compare button lights up";
+    keepPicture (withBass, "hosted-other-instance-VST3");
+
+    // Bass's track is deleted while Kick draws it.
+    bassAudio.reset();
+    bass->releaseResources();
+    bass.reset();
+    const auto afterBass = grabWhenStill();
+
+    const auto saved = pluginStateOf (*kick);
+    editor.reset();
+    pumpMessages (100);
+    kickAudio.reset();
+    kick->releaseResources();
+
+    // Bass drew only around 200 Hz, well left of Kick's own 4 kHz, which it left as it was;
+    // gone, it faded out completely, and the choice stays in the session, by name. (The right
+    // toolbar's Compare button shows the comparison, lit, then marked as not present.)
+    const auto display = size.withTrimmedRight (48);
+    juce::Range<int> columns;
+    int pixels = 0;
+
+    for (int y = 0; y < display.getHeight(); ++y)
+        for (int x = 0; x < display.getWidth(); ++x)
+            if (alone.getPixelAt (x, y) != withBass.getPixelAt (x, y))
+                columns = pixels++ == 0 ? juce::Range<int> (x, x + 1) : columns.getUnionWith (juce::Range<int> (x, x + 1));
+
+    EXPECT_GT (pixels, 500) << "the other instance is drawn";
+    EXPECT_LT (columns.getLength(), size.getWidth() / 8) << columns.getStart() << ".." << columns.getEnd();
+    EXPECT_LT (columns.getEnd(), size.getWidth() / 2);
+    const auto difference = differenceOf (alone.getClippedImage (display), afterBass.getClippedImage (display));
+    EXPECT_EQ (difference.pixels, 0) << "by " << difference.largest << " levels at most, within " << difference.bounds.toString();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("compareWith"), "Bass");
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (bundles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
