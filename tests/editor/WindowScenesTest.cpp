@@ -196,7 +196,8 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         // pixels a little differently from JUCE's stroke: there, and only there, by up to 32 levels.
         // Anything more is a change in what is drawn.
         // The busy scene's references were written again when the strokes frozen in snapshots
-        // stopped taking the opacity of the shape drawn just before them.
+        // stopped taking the opacity of the shape drawn just before them, and all of them when
+        // the Compare button joined Snap in the right toolbar (the only pixels that changed).
         const auto allowed = 16 + (p.scale > 1.0f ? picture.getHeight() : 0);
         const auto curves = curvePixels (p, picture);
         const auto difference = comparePictures (expected, picture, &curves);
