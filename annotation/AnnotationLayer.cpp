@@ -1043,9 +1043,12 @@ juce::String AnnotationLayer::crosshairText() const
     float level, drMin, drMax;
 
     const auto live = readMeterAt && readMeterAt (f, level, drMin, drMax);
-    const auto text = toolMode == ToolMode::Measure && live
-                          ? frequency + "   Lvl " + signedText (level, 1) + " dB   DR " + signedText (drMin, 1) + " to " + signedText (drMax, 1) + " dB"
-                          : frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
+    auto text = toolMode == ToolMode::Measure && live
+                    ? frequency + "   Lvl " + signedText (level, 1) + " dB   DR " + signedText (drMin, 1) + " to " + signedText (drMax, 1) + " dB"
+                    : frequency + ",  " + signedText (levelAtY (crosshairPos.y), 2) + " dB";
+
+    if (const auto collision = collisionAt ? collisionAt (f) : juce::String(); collision.isNotEmpty())
+        text << "   " << collision;
 
     // With a snapshot selected, its level here and the live level's difference to it.
     const auto* reference = selectedSnapshotId.isNull() ? nullptr : AnnotationModel::findById (model.snapshots, selectedSnapshotId);

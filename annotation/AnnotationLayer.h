@@ -47,6 +47,9 @@ public:
     /** A snapshot's level at a frequency, as its curve or bars read there; none when it holds
         no spectrum. With a snapshot selected, the crosshair shows it beside the live level. */
     std::function<std::optional<float> (const AnnotationSnapshot&, float)> readSnapshotAt;
+    /** Where the signal collides with one drawn behind it, at a frequency ("collides with Bass
+        -2.1 dB"); the crosshair's read-out ends with it. */
+    std::function<juce::String (float)> collisionAt;
 
     void setToolMode (ToolMode);
     ToolMode getToolMode() const noexcept           { return toolMode; }

@@ -17,7 +17,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       rightAnalyzer (rightAnalyzerToUse),
       analysisSource (analysisSourceToUse),
       tiltDbPerOctave (tiltToUse),
-      painter (std::make_unique<SpectrumPainter> (stage, SpectrumLayout::Behind { &sidechainLayer, &otherLayer },
+      painter (std::make_unique<SpectrumPainter> (stage, SpectrumLayout::Behind { &sidechainLayer, &otherLayer }, collisions,
                                                   viewport, displayMode, annotations))
 {
     setAccessible (false);   // the annotation layer over it reads out what it shows
@@ -79,9 +79,10 @@ void SpectrumComponent::setSidechain (SpectrumAnalyzer& analyzer, const std::ato
     wakeForChange();
 }
 
-void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet)
+void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet, const juce::String& name)
 {
     otherOutlet = std::move (outlet);
+    otherName = name;
     wakeForChange();
 }
 
@@ -285,11 +286,11 @@ bool SpectrumComponent::isInVisibleWindow() const
 //==============================================================================
 bool SpectrumComponent::advance()
 {
-    // The sidechain follows its signal while hold freezes the signal's own.
-    const auto sidechainMoved = advanceSidechain();
+    // The signals behind follow theirs while hold freezes the signal's own.
+    const auto behindMoved = advanceSidechain();
 
     if (holdFreeze)
-        return sidechainMoved;
+        return updateCollisions (behindMoved);
 
     stage.setLowestShownDb (viewport.minDB);
     const auto live = mainAnalyzer.readNewest();
@@ -297,7 +298,39 @@ bool SpectrumComponent::advance()
     const auto right = stereo ? rightAnalyzer.readNewest() : SpectrumAnalyzer::Spectrum {};
 
     const auto moved = stage.advance (live, stereo ? &right : nullptr, tiltDbPerOctave.load (std::memory_order_relaxed), displayMode.bandCount);
-    return moved || sidechainMoved;
+    return updateCollisions (moved || behindMoved);
+}
+
+bool SpectrumComponent::updateCollisions (bool moved)
+{
+    // Nothing behind, nothing to collide with: a view with no second signal does no more here.
+    const auto anyBehind = sidechainLayer.isShown() || otherLayer.isShown() || ! collisions.of (0).empty() || ! collisions.of (1).empty();
+
+    if (moved && anyBehind)
+        collisions.update (stage, tiltDbPerOctave.load (std::memory_order_relaxed), displayMode.bandCount, { &sidechainLayer, &otherLayer });
+
+    return moved;
+}
+
+juce::String SpectrumComponent::collisionTextAt (float freq) const
+{
+    if (displayMode.bandCount <= 0 || ! (freq > 0.0f))
+        return {};
+
+    const auto band = BandGrid::bandOf (freq, displayMode.bandCount);
+    juce::StringArray parts;
+
+    for (size_t signal : { (size_t) 1, (size_t) 0 })
+    {
+        if (const auto collision = collisions.at (signal, band))
+        {
+            const auto name = signal == 0 ? juce::String ("the sidechain") : (otherName.isNotEmpty() ? otherName : juce::String ("another instance"));
+            const auto difference = juce::String (std::abs (collision->difference), 1);
+            parts.add ("collides with " + name + " " + (collision->difference < -0.05f ? juce::String (juce::CharPointer_UTF8 ("â")) : (collision->difference > 0.05f ? "+" : "")) + difference + " dB");
+        }
+    }
+
+    return parts.joinIntoString ("   ");
 }
 
 void SpectrumComponent::aggregateBandMagnitudes()  { stage.aggregateBandMagnitudes (displayMode.bandCount); }

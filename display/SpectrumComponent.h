@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "display/BandCollisions.h"
 #include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "model/AnnotationModel.h"
@@ -64,8 +65,14 @@ public:
     /** Draws the spectra that come through `outlet` (another instance's) behind the signal, in
         front of the sidechain; null stops, fading out. An orphaned outlet (its instance gone)
         fades out too. */
-    void setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet);
+    void setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet, const juce::String& name = {});
     const SecondSignalLayer& getOtherInstanceLayer() const noexcept   { return otherLayer; }
+
+    /** Where the signal and those behind it collide (see `BandCollisions`), as marked on the view. */
+    const BandCollisions& getCollisions() const noexcept   { return collisions; }
+    /** What the read-out says of the band under `freq`: "collides with Bass -2.1 dB" (this
+        signal's level less the other's), or nothing where nothing collides. */
+    juce::String collisionTextAt (float freq) const;
 
     //==============================================================================
     void updateFFTOrder();
@@ -156,6 +163,8 @@ private:
     void stopWaiting();
     /** The sidechain's half of a tick, made holding or not: true when what it draws changed. */
     bool advanceSidechain();
+    /** After a tick that moved anything: where the signals collide now. Returns `moved`. */
+    bool updateCollisions (bool moved);
 
     SpectrumAnalyzer& mainAnalyzer;
     // While the view exists, its analyzers work; with no view they sleep.
@@ -174,7 +183,9 @@ private:
     std::optional<SpectrumAnalyzer::Reader> sidechainReader;
     SecondSignalLayer sidechainLayer;
     std::shared_ptr<SpectrumOutlet> otherOutlet;
+    juce::String otherName;
     SecondSignalLayer otherLayer;
+    BandCollisions collisions;
     bool holdFreeze = false;
     bool resting = false, paused = false;
     int unchangedTicks = 0;

@@ -40,10 +40,10 @@ namespace
     }
 }
 
-SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, Behind behindToUse,
+SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, Behind behindToUse, const BandCollisions& collisionsToUse,
                                 const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                 const AnnotationModel& annotationsToUse, const MeterPainter& metersToUse)
-    : stage (stageToUse), behind (behindToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
+    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
 {
     highlights.reserve (64);
 }
@@ -137,7 +137,9 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
     if (stage.getSmoothedSpectrum().size() <= 1)
         return 0;
 
-    if (displayMode.bandsVisible)
+    const auto anyCollision = ! collisions.of (0).empty() || ! collisions.of (1).empty();
+
+    if (displayMode.bandsVisible || anyCollision)
         layOutBarPaints (scene, scale, h);
 
     for (size_t i = 0; i < behind.size(); ++i)
@@ -145,6 +147,9 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
 
     if (displayMode.bandsVisible)
         layOutBars (scene, w, h);
+
+    if (anyCollision)
+        layOutCollisions (scene, w, h);
 
     if (displayMode.fftVisible)
     {
@@ -256,6 +261,11 @@ void SpectrumLayout::layOutBarPaints (SpectrumScene& scene, float scale, float h
     addBarPaints (scene, SpectrumStyles::sidechainBands);
     behindPaints[1] = (int) scene.barPaints.size();
     addBarPaints (scene, SpectrumStyles::otherInstanceBands);
+
+    collisionPaints = (int) scene.barPaints.size();
+
+    for (const auto colour : { SpectrumStyles::sidechainColour, SpectrumStyles::otherInstanceColour })
+        scene.barPaints.push_back ({ colour.withAlpha (0.9f), colour.withAlpha (0.9f), false });
 
     scene.barPaintsKey = paintsKey.key;
 }
@@ -403,6 +413,30 @@ void SpectrumLayout::layOutBehind (SpectrumScene& scene, size_t index, float sca
         for (auto& y : curve.y)
             if (y >= h * scale)
                 y = belowFoot;
+    }
+}
+
+void SpectrumLayout::layOutCollisions (SpectrumScene& scene, float w, float h)
+{
+    const auto numBands = displayMode.bandCount;
+
+    if ((size_t) collisionPaints + BandCollisions::numSignals > scene.barPaints.size() || numBands <= 0)
+        return;
+
+    // Where both signals behind collide in a band, the other instance's mark sits on the sidechain's.
+    for (size_t signal = 0; signal < BandCollisions::numSignals; ++signal)
+    {
+        for (const auto& collision : collisions.of (signal))
+        {
+            float left, barWidth;
+
+            if (collision.band >= numBands || ! barGeometry (collision.band, numBands, w, left, barWidth))
+                continue;
+
+            const auto stacked = signal == 1 && collisions.at (0, collision.band).has_value() ? collisionMarkHeight : 0.0f;
+            scene.bars.push_back ({ { left, h - collisionMarkHeight - stacked, barWidth, collisionMarkHeight },
+                                    collisionPaints + (int) signal, false });
+        }
     }
 }
 

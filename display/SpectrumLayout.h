@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/BandCollisions.h"
 #include "display/MeterPainter.h"
 #include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
@@ -27,8 +28,12 @@ public:
     /** The signals drawn behind this one, back to front: the sidechain, another instance. */
     using Behind = std::array<const SecondSignalLayer*, SpectrumScene::numBehind>;
 
-    SpectrumLayout (const SpectrumAnalysisStage&, Behind, const ViewportRange&,
+    SpectrumLayout (const SpectrumAnalysisStage&, Behind, const BandCollisions&, const ViewportRange&,
                     const SpectrumDisplayMode&, const AnnotationModel&, const MeterPainter&);
+
+    /** The marks of a collision: a short bar over the band at the view's foot, in the colour of
+        the signal it collides with. */
+    static constexpr float collisionMarkHeight = 4.0f;
 
     /** Lays out the next frame's live drawing in `scene`, w x h logical pixels at `scale`
         physical per logical one. Returns what decides the bars' bodies besides their tops. */
@@ -62,11 +67,14 @@ private:
     /** A signal behind this one: its bars (body and level line, no envelopes) where they rise
         above the view's foot, then its curve, which sinks out of sight at the foot. */
     void layOutBehind (SpectrumScene&, size_t index, float scale, float w, float h);
+    void layOutCollisions (SpectrumScene&, float w, float h);
     void layOutMeters (SpectrumScene&, float w, float h);
 
     const SpectrumAnalysisStage& stage;
     const Behind behind;
+    const BandCollisions& collisions;
     std::array<int, SpectrumScene::numBehind> behindPaints {};   // each one's first bar paint
+    int collisionPaints = 0;                                      // the first of theirs
     const ViewportRange& viewport;
     const SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;

@@ -7,9 +7,9 @@ namespace
 }
 
 SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, SpectrumLayout::Behind behindToUse,
-                                  const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
+                                  const BandCollisions& collisionsToUse, const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                   const AnnotationModel& annotationsToUse)
-    : stage (stageToUse), behind (behindToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
+    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
 {
 }
 
@@ -332,6 +332,8 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
     hash.mix (stage.getRevision());
     for (const auto* layer : behind)
         hash.mix (layer != nullptr ? layer->getRevision() : 0);
+
+    hash.mix (collisions.getRevision());
     return hash.key | 1;
 }
 

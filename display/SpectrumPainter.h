@@ -34,7 +34,7 @@ public:
     /** Draws a snapshot's captured strokes at full strength into a picture of width x height. */
     using PaintCapturedStrokes = std::function<void (juce::Graphics&, int width, int height)>;
 
-    SpectrumPainter (const SpectrumAnalysisStage&, SpectrumLayout::Behind, const ViewportRange&,
+    SpectrumPainter (const SpectrumAnalysisStage&, SpectrumLayout::Behind, const BandCollisions&, const ViewportRange&,
                      const SpectrumDisplayMode&, const AnnotationModel&);
 
     /** Paints the view, w x h logical pixels, into `g`: the frame drawn ahead when it is still
@@ -123,12 +123,13 @@ private:
 
     const SpectrumAnalysisStage& stage;
     const SpectrumLayout::Behind behind;
+    const BandCollisions& collisions;
     const ViewportRange& viewport;
     const SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;
 
     MeterPainter meters { viewport, displayMode };
-    SpectrumLayout layout { stage, behind, viewport, displayMode, annotations, meters };
+    SpectrumLayout layout { stage, behind, collisions, viewport, displayMode, annotations, meters };
     SpectrumScene scene;
     SpectrumFrame frame { [this] (juce::Graphics& g, float w, float h) { paintSnapshotLayer (g, w, h); },
                           [this] (juce::Graphics& g, const SpectrumScene::Meter& m)

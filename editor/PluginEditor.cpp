@@ -49,7 +49,10 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     // Another instance drawn behind this one: its spectra go to the view, its state to the
     // Compare button, and the choice is followed on every tick of the view.
-    comparison.onOutletChanged = [this] (std::shared_ptr<SpectrumOutlet> outlet) { spectrum.setOtherInstance (std::move (outlet)); };
+    comparison.onOutletChanged = [this] (std::shared_ptr<SpectrumOutlet> outlet)
+    {
+        spectrum.setOtherInstance (std::move (outlet), comparison.getChosenName());
+    };
     comparison.onStateChanged = [this] (InstanceComparison::State state)
     {
         toolbars.setCompareState (state == InstanceComparison::State::showing ? AnalyzerToolbars::CompareState::showing
@@ -57,6 +60,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
                                                                               : AnalyzerToolbars::CompareState::none);
     };
     toolbars.onCompareClicked = [this] (juce::Component& button) { comparison.showMenu (button); };
+    annotationLayer.collisionAt = [this] (float freq) { return spectrum.collisionTextAt (freq); };
     comparison.follow();
 
     // Back to front.

@@ -357,3 +357,63 @@ TEST (SpectrumPicture, ASidechainToneIsDrawnAroundItsFrequencyBehindTheSignalAnd
     EXPECT_EQ (outside, 0);
 
 }
+
+TEST (SpectrumPicture, WhereTheSignalAndTheSidechainCollideTheBandIsMarkedAndReadOut)
+{
+    // The kick and the bass both at 100 Hz, 1 dB apart; the bass alone at 1 kHz.
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    rig.enableSidechain (juce::AudioChannelSet::mono());
+    rig.processor.analysisSource.store (AnalysisSource::mid);
+    rig.processor.displayMode.setBandCount (31);
+    const auto background = speckledBackground (960, 620);
+    rig.view->setBackground (background, { 30, 20 });
+    SpectrumComponentProbe probe (*rig.view);
+
+    const auto samples = 48000 * 3;
+    const auto main = TestSignals::sine (100.0, 48000.0, samples, 0.5f);
+    auto sidechain = TestSignals::sine (100.0, 48000.0, samples, 0.5f * juce::Decibels::decibelsToGain (-1.0f));
+    const auto high = TestSignals::sine (1000.0, 48000.0, samples, 0.3f);
+
+    for (size_t i = 0; i < sidechain.size(); ++i)
+        sidechain[i] += high[i];
+
+    rig.playWithSidechain (main, sidechain);
+    // The band of 100 Hz collides (and its neighbour, where both tones' skirts lie alike);
+    // 1 kHz, where only the sidechain sounds, does not.
+    const auto& collisions = rig.view->getCollisions().of (0);
+    const auto band = BandGrid::bandOf (100.0, 31);
+    ASSERT_GE (collisions.size(), 1u);
+    ASSERT_LE (collisions.size(), 3u);
+    const auto at100 = rig.view->getCollisions().at (0, band);
+    ASSERT_TRUE (at100.has_value());
+    EXPECT_NEAR (at100->difference, 1.0f, 0.2f);
+
+    for (const auto& c : collisions)
+        EXPECT_LE (std::abs (c.band - band), 1);
+
+    EXPECT_TRUE (rig.view->collisionTextAt (100.0f).startsWith ("collides with the sidechain +1.")) << rig.view->collisionTextAt (100.0f);
+    EXPECT_TRUE (rig.view->collisionTextAt (1000.0f).isEmpty());
+
+    const auto picture = probe.paintedAt (1.0f);
+    keepPicture (picture, "collision-marked-900x568");
+
+    // The marks: the sidechain's colour along the foot of the colliding bands, and nowhere else.
+    float left, width, lastLeft, lastWidth;
+    ASSERT_TRUE (rig.view->barGeometry (band, 31, 900.0f, left, width));
+    const auto centre = juce::roundToInt (left + width * 0.5f);
+    ASSERT_TRUE (rig.view->barGeometry (collisions.front().band, 31, 900.0f, left, width));
+    ASSERT_TRUE (rig.view->barGeometry (collisions.back().band, 31, 900.0f, lastLeft, lastWidth));
+    width = lastLeft + lastWidth - left;
+    const auto markRow = 568 - 2;
+    const auto isMark = [&] (int x)
+    {
+        const auto p = picture.getPixelAt (x, markRow);
+        return p.getRed() > 170 && p.getGreen() > 150 && p.getBlue() > 110;
+    };
+
+    EXPECT_TRUE (isMark (centre));
+
+    for (int x = 0; x < 900; ++x)
+        if (x < (int) left - 1 || x > (int) (left + width) + 1)
+            ASSERT_FALSE (isMark (x)) << x;
+}

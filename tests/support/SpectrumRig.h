@@ -205,7 +205,7 @@ public:
         same analysis: what the painter that keeps its frame between ticks must show. */
     juce::Image paintedWholeAt (float scale, const juce::Image& background, juce::Point<int> positionOnIt)
     {
-        SpectrumPainter whole (view.stage, { &view.sidechainLayer, &view.otherLayer }, view.viewport, view.displayMode, view.annotations);
+        SpectrumPainter whole (view.stage, { &view.sidechainLayer, &view.otherLayer }, view.collisions, view.viewport, view.displayMode, view.annotations);
         whole.setBackground (background, positionOnIt);
         return paintThrough (whole, scale);
     }
