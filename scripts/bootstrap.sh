@@ -19,6 +19,10 @@ PACKAGES=(
   debian-archive-keyring
 )
 
+# Ardour, only to check once that a real host loads the VST3 with its sidechain input
+# (scripts/ardour-sidechain.sh): asked for with QUILLVIEW_WITH_ARDOUR=1, never by the tests.
+if [ -n "${QUILLVIEW_WITH_ARDOUR:-}" ]; then PACKAGES+=(ardour); fi
+
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 
 missing=()
