@@ -10,7 +10,7 @@ add_executable(QuillviewTsanTests
     tests/tsan/TsanMain.cpp
     tests/tsan/SpectrumAnalyzerConcurrencyTest.cpp
     tests/tsan/SnapshotLayerConcurrencyTest.cpp
-    tests/tsan/InstanceRegistryConcurrencyTest.cpp
+    tests/plugin/InstanceRegistryConcurrencyTest.cpp
     tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp
     plugin/SpectrumOutlet.cpp

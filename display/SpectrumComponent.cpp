@@ -89,10 +89,12 @@ void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet
 bool SpectrumComponent::advanceSidechain()
 {
     // Another instance's spectrum: it comes through its outlet; a view at rest looks at it at
-    // its resting pace (the outlet announces nothing).
+    // its resting pace (the outlet announces nothing). One that has sent nothing for longer than
+    // any hop of the analysis takes (bypassed, or its host has stopped feeding it) fades out,
+    // as a silent one does, rather than standing there stale.
     auto otherMoved = false;
 
-    if (otherOutlet != nullptr && ! otherOutlet->isOrphaned())
+    if (otherOutlet != nullptr && ! otherOutlet->isOrphaned() && otherOutlet->millisecondsSinceWrite() < staleAfterMs)
     {
         const auto live = otherOutlet->readNewest();
         otherMoved = otherLayer.advance (live.numBins > 1 ? &live : nullptr);

@@ -54,6 +54,8 @@ public:
     /** A picture unchanged for a second comes to rest: it looks this often for what no analyzer
         announces (a host's change, a tilt), and a new spectrum wakes it at once. */
     static constexpr int restingTicksPerSecond = 5;
+    /** Another instance's spectrum this old is gone (the longest hop, at order 16, is 0.7 s). */
+    static constexpr juce::uint32 staleAfterMs = 1500;
 
     /** Draws `analyzer`'s spectrum behind the signal while `present` holds (the sidechain input,
         while the host feeds it sound), fading out when it no longer does: its silence would

@@ -16,6 +16,7 @@ void SpectrumOutlet::write (const float* db, int numBins, int fftSize, double sa
     slot.sampleRate = sampleRate;
     slot.frame = frame;
     writerSlot = middleSlot.exchange (writerSlot | freshFlag, std::memory_order_acq_rel) & slotMask;
+    lastWrite.store (juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter()), std::memory_order_relaxed);
 }
 
 SpectrumAnalyzer::Spectrum SpectrumOutlet::readNewest() noexcept

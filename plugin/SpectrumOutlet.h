@@ -28,6 +28,14 @@ public:
         first one it is silence (no bins). */
     SpectrumAnalyzer::Spectrum readNewest() noexcept;
 
+    /** How long ago the last spectrum was written (very long before the first): an instance
+        its host bypasses or stops feeding writes nothing, and what it wrote last goes stale. */
+    juce::uint32 millisecondsSinceWrite() const noexcept
+    {
+        const auto written = lastWrite.load (std::memory_order_relaxed);
+        return written == 0 ? std::numeric_limits<juce::uint32>::max() : juce::Time::getMillisecondCounter() - written;
+    }
+
     /** True once the analyzer that wrote it has gone: nothing new will come. */
     bool isOrphaned() const noexcept    { return orphaned.load (std::memory_order_acquire); }
     void orphan() noexcept              { orphaned.store (true, std::memory_order_release); }
@@ -48,6 +56,7 @@ private:
     int writerSlot = 2;     // writer only
     int readerSlot = 0;     // reader only
     std::atomic<bool> orphaned { false };
+    std::atomic<juce::uint32> lastWrite { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SpectrumOutlet)
 };

@@ -94,6 +94,12 @@ TEST (InstanceComparison, DrawsTheOtherInstanceFollowsItsGoingAndRestoresByName)
     const auto loudest = std::max_element (spectrum.begin(), spectrum.end()) - spectrum.begin();
     EXPECT_NEAR (layer.getBinMapping().freqOf ((double) loudest), 200.0, 10.0);
 
+    // Its host stops feeding it (bypassed, say): what it sent last goes stale and fades out.
+    const auto loudestNow = *std::max_element (spectrum.begin(), spectrum.end());
+    std::this_thread::sleep_for (std::chrono::milliseconds (SpectrumComponent::staleAfterMs + 200));
+    rig.view->advance();
+    EXPECT_LT (*std::max_element (spectrum.begin(), spectrum.end()), loudestNow - 1.0f);
+
     // Saved with this session by name.
     juce::MemoryBlock state;
     rig.processor.getStateInformation (state);

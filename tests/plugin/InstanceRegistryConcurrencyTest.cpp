@@ -1,4 +1,4 @@
-// Run under ThreadSanitizer (and AddressSanitizer in the sanitizer build): instances come and go
+// Run under ThreadSanitizer (the TSAN tests) and AddressSanitizer (scripts/sanitize.sh): instances come and go
 // while others read their spectra through outlets, each instance with its audio thread pushing
 // and its analysis thread publishing.
 
