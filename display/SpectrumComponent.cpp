@@ -86,7 +86,7 @@ void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet
     wakeForChange();
 }
 
-bool SpectrumComponent::advanceSidechain()
+bool SpectrumComponent::advanceBehind()
 {
     // Another instance's spectrum: it comes through its outlet; a view at rest looks at it at
     // its resting pace (the outlet announces nothing). One that has sent nothing for longer than
@@ -289,7 +289,7 @@ bool SpectrumComponent::isInVisibleWindow() const
 bool SpectrumComponent::advance()
 {
     // The signals behind follow theirs while hold freezes the signal's own.
-    const auto behindMoved = advanceSidechain();
+    const auto behindMoved = advanceBehind();
 
     if (holdFreeze)
         return updateCollisions (behindMoved);

@@ -163,8 +163,9 @@ private:
     /** A new spectrum for a view at rest: ticks at full rate again, from this tick on. */
     void wake();
     void stopWaiting();
-    /** The sidechain's half of a tick, made holding or not: true when what it draws changed. */
-    bool advanceSidechain();
+    /** The half of a tick for the signals behind (another instance, the sidechain), made holding
+        or not: true when what they draw changed. */
+    bool advanceBehind();
     /** After a tick that moved anything: where the signals collide now. Returns `moved`. */
     bool updateCollisions (bool moved);
 

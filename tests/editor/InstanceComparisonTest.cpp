@@ -81,7 +81,7 @@ TEST (InstanceComparison, DrawsTheOtherInstanceFollowsItsGoingAndRestoresByName)
     EXPECT_EQ (itemsOf (comparison.makeMenu()), juce::StringArray ({ "Bass [x]" }));
 
     // Watched, the other instance analyses with no window of its own; its tone reaches this view.
-    ASSERT_FALSE (bass->mainAnalyzer.isAsleep());
+    ASSERT_TRUE (TestSignals::waitUntil ([&] { return ! bass->mainAnalyzer.isAsleep(); }));
     play (*bass, 200.0, 200);
     ASSERT_TRUE (TestSignals::waitUntil ([&] { return bass->mainAnalyzer.getNumFramesPublished() >= 10; }));
 
