@@ -1,0 +1,109 @@
+#include "plugin/SpectralTimelineCache.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr int fftSize = 32768, numBins = fftSize / 2 + 1;
+    constexpr double rate = 48000.0;
+
+    /** A spectrum whose bin k reads -100 + k / 1000 dB, and one loud bin. */
+    std::vector<float> rampWithPeak (int peakBin, float peakDb)
+    {
+        std::vector<float> db ((size_t) numBins);
+
+        for (int k = 0; k < numBins; ++k)
+            db[(size_t) k] = -100.0f + (float) k / 1000.0f;
+
+        db[(size_t) peakBin] = peakDb;
+        return db;
+    }
+}
+
+TEST (SpectralTimelineCache, ColumnsHoldTheLoudestBinOfTheirStretchOfTheLogAxis)
+{
+    // Column j: 20 x 1000^(j/512) Hz up to the next; at 48 kHz and 32768 points a bin is
+    // 1.465 Hz, so f lies at bin f x 0.6827.
+    struct Case { int column; int first, end; };
+    const Case cases[] {
+        { 0,   13, 14 },       // 20.0 .. 20.27 Hz (bins 13.65 .. 13.84): narrower than a bin, still one
+        { 256, 431, 438 },     // 632.5 .. 641.1 Hz (bins 431.8 .. 437.6)
+        { 511, 13470, 13654 }, // 19.73 .. 20 kHz (bins 13470.4 .. 13653.3)
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto [first, end] = SpectralTimelineCache::columnBins (c.column, numBins, fftSize, rate);
+        EXPECT_EQ (first, c.first) << c.column;
+        EXPECT_EQ (end, c.end) << c.column;
+    }
+
+    // A column never comes out empty, and never reaches past the spectrum.
+    for (const auto size : { 2, 9, 1025, numBins })
+        for (int j = 0; j < SpectralTimelineCache::numColumns; ++j)
+        {
+            const auto [first, end] = SpectralTimelineCache::columnBins (j, size, (size - 1) * 2, rate);
+            ASSERT_LT (first, end);
+            ASSERT_LE (end, size);
+        }
+
+    SpectralTimelineCache cache;
+    const auto peakBin = 432;   // in column 256
+    cache.storeSnapshot (1.0, rampWithPeak (peakBin, -6.5f).data(), numBins, fftSize, rate);
+    std::vector<float> read (SpectralTimelineCache::numColumns);
+    ASSERT_TRUE (cache.readSlot (1.0, read.data()));
+    EXPECT_NEAR (read[256], -6.5f, 0.005f);
+    EXPECT_NEAR (read[0], -100.0f + 13.0f / 1000.0f, 0.005f) << "its one bin";
+    EXPECT_NEAR (read[511], -100.0f + 13653.0f / 1000.0f, 0.005f);
+}
+
+TEST (SpectralTimelineCache, SlotsAreTwoHundredMillisecondsOfSongTimeAndOnlyAnExactSlotIsRead)
+{
+    SpectralTimelineCache cache;
+    const auto quiet = rampWithPeak (100, -90.0f), loud = rampWithPeak (100, -3.0f);
+    std::vector<float> read (SpectralTimelineCache::numColumns);
+
+    EXPECT_EQ (SpectralTimelineCache::keyOf (0.0), 0);
+    EXPECT_EQ (SpectralTimelineCache::keyOf (0.199), 0);
+    EXPECT_EQ (SpectralTimelineCache::keyOf (0.2), 1);
+    EXPECT_EQ (SpectralTimelineCache::keyOf (61.75), 308);
+
+    EXPECT_FALSE (cache.readSlot (10.0, read.data())) << "nothing stored yet";
+    EXPECT_EQ (cache.getBytesHeld(), 0u) << "nothing allocated before the first spectrum";
+
+    cache.storeSnapshot (10.05, quiet.data(), numBins, fftSize, rate);
+    cache.storeSnapshot (10.15, loud.data(), numBins, fftSize, rate);   // the same slot: replaced
+    cache.storeSnapshot (-1.0, quiet.data(), numBins, fftSize, rate);   // no host time: nothing
+    cache.storeSnapshot (std::numeric_limits<double>::quiet_NaN(), quiet.data(), numBins, fftSize, rate);
+    EXPECT_EQ (cache.getNumSlots(), 1);
+
+    ASSERT_TRUE (cache.readSlot (10.0, read.data()));
+    EXPECT_NEAR (*std::max_element (read.begin(), read.end()), -3.0f, 0.005f);
+    EXPECT_FALSE (cache.readSlot (10.2, read.data())) << "the next slot was never stored";
+    EXPECT_FALSE (cache.readSlot (9.99, read.data()));
+    EXPECT_FALSE (cache.readSlot (-1.0, read.data()));
+}
+
+TEST (SpectralTimelineCache, KeepsThirtyMinutesAndLetsTheEarliestGoInNineMegabytes)
+{
+    SpectralTimelineCache cache;
+    const auto spectrum = rampWithPeak (2000, -20.0f);
+    std::vector<float> read (SpectralTimelineCache::numColumns);
+
+    // A song played from 0:00 to 30:00.2: one slot too many.
+    for (int slot = 0; slot <= SpectralTimelineCache::maxSlots; ++slot)
+        cache.storeSnapshot (slot / 5.0 + 0.01, spectrum.data(), numBins, fftSize, rate);
+
+    EXPECT_EQ (cache.getNumSlots(), SpectralTimelineCache::maxSlots);
+    EXPECT_FALSE (cache.readSlot (0.01, read.data())) << "the earliest slot went";
+    EXPECT_TRUE (cache.readSlot (0.21, read.data()));
+    EXPECT_TRUE (cache.readSlot (1800.01, read.data()));
+
+    // A moment before everything kept is not worth a later one's place.
+    cache.storeSnapshot (0.05, spectrum.data(), numBins, fftSize, rate);
+    EXPECT_FALSE (cache.readSlot (0.05, read.data()));
+
+    // Levels in 0.01 dB steps: 512 columns x 9000 slots x 2 bytes, and the index.
+    EXPECT_LE (cache.getBytesHeld(), (size_t) 9 * 1024 * 1024 + 200 * 1024);
+    EXPECT_NEAR (read[0], -100.0f + 13.0f / 1000.0f, 0.005f);
+}
