@@ -14,6 +14,7 @@ add_executable(QuillviewTsanTests
     tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp
     plugin/SpectrumOutlet.cpp
+    plugin/SpectralTimelineCache.cpp
     plugin/InstanceRegistry.cpp
     render/PaintHelper.cpp
     render/SnapshotLayer.cpp

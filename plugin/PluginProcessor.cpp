@@ -35,6 +35,8 @@ QuillviewProcessor::QuillviewProcessor()
         parameters.addParameterListener (id, this);
 
     monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
+    mainAnalyzer.setTimeline (timelineCache, hostTimeSeconds, hostPlaying);
+    sidechainAnalyzer.setTimeline (sidechainTimelineCache, hostTimeSeconds, hostPlaying);
     instanceId = InstanceRegistry::get().add (mainAnalyzer);
 }
 
@@ -369,10 +371,20 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     sidechainSounding.store (sidechainQuietSamples < (juce::int64) (preparedRate * 0.5), std::memory_order_relaxed);
 
+    auto playing = false;
+
     if (auto* hostPlayHead = getPlayHead())
+    {
         if (const auto position = hostPlayHead->getPosition())
+        {
             if (const auto seconds = position->getTimeInSeconds())
                 hostTimeSeconds.store (*seconds, std::memory_order_relaxed);
+
+            playing = position->getIsPlaying();
+        }
+    }
+
+    hostPlaying.store (playing, std::memory_order_relaxed);
 
     // The Standalone app is an analyzer only: playing its input out again would feed back.
     if (wrapperType == wrapperType_Standalone)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/AnalyzerOptions.h"
+#include "plugin/SpectralTimelineCache.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
 #include "plugin/ViewportRange.h"
@@ -114,6 +115,11 @@ public:
     AnnotationModel annotations;
     ViewportRange viewport;
     SpectrumDisplayMode displayMode;
+
+    /** The song's spectra while the host plays: the main analysis's and the sidechain's. */
+    SpectralTimelineCache timelineCache, sidechainTimelineCache;
+    /** Whether the host's transport plays, from its play head every block. */
+    std::atomic<bool> hostPlaying { false };
 
     SpectrumAnalyzer mainAnalyzer;
     SpectrumAnalyzer rightAnalyzer;

@@ -97,6 +97,12 @@ void SpectralTimelineCache::storeSnapshot (double hostTimeSeconds, const float* 
     std::copy (reduced.begin(), reduced.end(), levels.begin() + (std::ptrdiff_t) row * numColumns);
 }
 
+void SpectralTimelineCache::storeSilence (double hostTimeSeconds)
+{
+    const float floor[] { dbFloor, dbFloor };
+    storeSnapshot (hostTimeSeconds, floor, 2, 2, 2.0);
+}
+
 bool SpectralTimelineCache::readSlot (double hostTimeSeconds, float* destination) const
 {
     if (destination == nullptr || ! (hostTimeSeconds >= 0.0) || ! std::isfinite (hostTimeSeconds))

@@ -36,6 +36,9 @@ public:
         slot of `hostTimeSeconds`, replacing what it held. Nothing for a negative or unknown time. */
     void storeSnapshot (double hostTimeSeconds, const float* db, int numBins, int fftSize, double sampleRate);
 
+    /** Analysis thread: the floor into the slot of `hostTimeSeconds` (a window of silence). */
+    void storeSilence (double hostTimeSeconds);
+
     /** Any thread but the audio thread: the 512 levels of the slot of `hostTimeSeconds`, when
         that exact slot is kept. */
     bool readSlot (double hostTimeSeconds, float* destination) const;

@@ -1,5 +1,6 @@
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumOutlet.h"
+#include "plugin/SpectralTimelineCache.h"
 #include "render/VectorCode.h"
 
 #include <thread>
@@ -108,6 +109,22 @@ void SpectrumAnalyzer::detachOutlet (const SpectrumOutlet* outlet)
         outletOwners[(size_t) i] = nullptr;
         readers.fetch_sub (1, std::memory_order_acq_rel);
     }
+}
+
+void SpectrumAnalyzer::setTimeline (SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept
+{
+    timeline = &cache;
+    timelineTime = &hostTime;
+    timelinePlaying = &playing;
+}
+
+double SpectrumAnalyzer::recordingTime() const noexcept
+{
+    if (timeline == nullptr || ! timelinePlaying->load (std::memory_order_relaxed))
+        return -1.0;
+
+    const auto t = timelineTime->load (std::memory_order_relaxed);
+    return t >= 0.0 ? t : -1.0;
 }
 
 void SpectrumAnalyzer::detachAllOutlets()
@@ -287,8 +304,14 @@ void SpectrumAnalyzer::run()
         const auto rate = sampleRate.load (std::memory_order_relaxed);
         auto& slot = beginWrite();
 
+        const auto songTime = recordingTime();
+
         if (f.isSilent())
         {
+            // Silence is not published again, but a song's silent stretch is still kept.
+            if (songTime >= 0.0)
+                timeline->storeSilence (songTime);
+
             if (silencePublished.numBins == f.numBins() && juce::exactlyEqual (silencePublished.rate, rate))
                 return;
 
@@ -304,6 +327,10 @@ void SpectrumAnalyzer::run()
         slot.numBins = f.numBins();
         slot.fftSize = f.transformLength;
         slot.sampleRate = rate;
+
+        if (songTime >= 0.0 && ! f.isSilent())
+            timeline->storeSnapshot (songTime, slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate);
+
         publish();
     };
 
@@ -312,12 +339,16 @@ void SpectrumAnalyzer::run()
 
     while (! threadShouldExit())
     {
-        if (readers.load (std::memory_order_acquire) == 0)
+        // With no reader it sleeps; with a timeline it looks twice a second whether the host
+        // plays (the audio thread cannot wake it), and records the song while it does.
+        const auto needed = [this] { return readers.load (std::memory_order_acquire) > 0 || recordingTime() >= 0.0; };
+
+        if (! needed())
         {
             handReadSideToAudio();
-            wait (-1);
+            wait (timeline != nullptr ? 500 : -1);
 
-            if (readers.load (std::memory_order_acquire) == 0)
+            if (! needed())
                 continue;
 
             // Awake for a view: only the newest window of what the ring kept is worth

@@ -14,6 +14,7 @@
 #include <vector>
 
 class SpectrumOutlet;
+class SpectralTimelineCache;
 
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
 
@@ -98,6 +99,12 @@ public:
         spectrum, well under a millisecond). */
     void detachOutlet (const SpectrumOutlet* outlet);
     static constexpr int maxOutlets = 8;
+
+    /** Message thread, once, before the analysis first starts: while `playing` holds and `hostTime`
+        is known (0 or more), every spectrum is also kept in `cache` at that host time, and the
+        analysis works for it with no reader: a closed window's song is recorded too. All three
+        must outlive the analyzer's thread. */
+    void setTimeline (SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept;
 
     /** Samples waiting in the ring for the analysis thread. */
     int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
@@ -232,6 +239,12 @@ private:
     std::array<std::atomic<bool>, maxOutlets> outletBusy {};
     std::array<std::shared_ptr<SpectrumOutlet>, maxOutlets> outletOwners;
     void detachAllOutlets();
+
+    SpectralTimelineCache* timeline = nullptr;
+    const std::atomic<double>* timelineTime = nullptr;
+    const std::atomic<bool>* timelinePlaying = nullptr;
+    /** Analysis thread: the host time a spectrum is kept at, or -1 while nothing is recorded. */
+    double recordingTime() const noexcept;
 
     Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
     void publish() noexcept;

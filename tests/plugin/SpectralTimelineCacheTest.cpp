@@ -107,3 +107,78 @@ TEST (SpectralTimelineCache, KeepsThirtyMinutesAndLetsTheEarliestGoInNineMegabyt
     EXPECT_LE (cache.getBytesHeld(), (size_t) 9 * 1024 * 1024 + 200 * 1024);
     EXPECT_NEAR (read[0], -100.0f + 13.0f / 1000.0f, 0.005f);
 }
+
+//==============================================================================
+#include "plugin/PluginProcessor.h"
+#include "tests/support/Signals.h"
+
+namespace
+{
+    /** A host's transport: playing or stopped, at the time of the block being processed. */
+    struct Transport  : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds);
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        double seconds = 0.0;
+        bool playing = false;
+    };
+}
+
+TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhileItStops)
+{
+    QuillviewProcessor processor;
+    Transport transport;
+    processor.setPlayHead (&transport);
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto blocks = 48000 * 3 / 512;
+    const auto tone = TestSignals::sine (1000.0, 48000.0, blocks * 512, 0.5f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const auto play = [&] (double from, bool playing)
+    {
+        transport.playing = playing;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            transport.seconds = from + b * 512 / 48000.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, tone.data() + b * 512, 512);
+
+            processor.processBlock (buffer, midi);
+            // Close to real time, so the analysis (woken at most half a second late) keeps up.
+            std::this_thread::sleep_for (std::chrono::microseconds (10600));
+        }
+    };
+
+    // Stopped at 1:00 with sound flowing: nothing is kept, and the analysis sleeps.
+    play (60.0, false);
+    EXPECT_EQ (processor.timelineCache.getNumSlots(), 0);
+    EXPECT_TRUE (processor.mainAnalyzer.isAsleep());
+
+    // Playing from 2:00 for three seconds: the song is kept in its 200 ms slots, with no window.
+    play (120.0, true);
+    ASSERT_TRUE (TestSignals::waitUntil ([&] { return processor.timelineCache.getNumSlots() >= 10; }));
+    EXPECT_LE (processor.timelineCache.getNumSlots(), 16);
+
+    std::vector<float> read (SpectralTimelineCache::numColumns);
+    EXPECT_FALSE (processor.timelineCache.readSlot (60.5, read.data()));
+    ASSERT_TRUE (processor.timelineCache.readSlot (122.0, read.data()));
+
+    // 1 kHz lies in column 512 x log(50) / log(1000) = 289 of the log axis.
+    const auto loudest = std::max_element (read.begin(), read.end()) - read.begin();
+    EXPECT_NEAR ((double) loudest, 512.0 * std::log (50.0) / std::log (1000.0), 1.5);
+    EXPECT_GT (read[(size_t) loudest], -20.0f);
+    EXPECT_EQ (processor.sidechainTimelineCache.getNumSlots(), 0) << "no sidechain, nothing of it kept";
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+}
