@@ -14,7 +14,9 @@ add_executable(QuillviewTsanTests
     tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp
     plugin/SpectrumOutlet.cpp
+    plugin/SpectrumColumns.cpp
     plugin/SpectralTimelineCache.cpp
+    plugin/SessionSpectrumRing.cpp
     plugin/InstanceRegistry.cpp
     render/PaintHelper.cpp
     render/SnapshotLayer.cpp

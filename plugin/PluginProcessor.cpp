@@ -35,8 +35,8 @@ QuillviewProcessor::QuillviewProcessor()
         parameters.addParameterListener (id, this);
 
     monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
-    mainAnalyzer.setTimeline (timelineCache, hostTimeSeconds, hostPlaying);
-    sidechainAnalyzer.setTimeline (sidechainTimelineCache, hostTimeSeconds, hostPlaying);
+    mainAnalyzer.setTimeline (timelineCache, sessionRing, hostTimeSeconds, hostPlaying);
+    sidechainAnalyzer.setTimeline (sidechainTimelineCache, sidechainSessionRing, hostTimeSeconds, hostPlaying);
     instanceId = InstanceRegistry::get().add (mainAnalyzer);
 }
 

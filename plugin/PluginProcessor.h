@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/AnalyzerOptions.h"
+#include "plugin/SessionSpectrumRing.h"
 #include "plugin/SpectralTimelineCache.h"
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumDisplayMode.h"
@@ -118,6 +119,8 @@ public:
 
     /** The song's spectra while the host plays: the main analysis's and the sidechain's. */
     SpectralTimelineCache timelineCache, sidechainTimelineCache;
+    /** The last ten minutes the analysis saw, with or without a transport. */
+    SessionSpectrumRing sessionRing, sidechainSessionRing;
     /** Whether the host's transport plays, from its play head every block. */
     std::atomic<bool> hostPlaying { false };
 

@@ -1,61 +1,20 @@
 #include "plugin/SpectralTimelineCache.h"
 
-namespace
-{
-    std::int16_t quantised (float db) noexcept
-    {
-        if (! (db > SpectralTimelineCache::dbFloor))
-            return (std::int16_t) (SpectralTimelineCache::dbFloor * 100.0f);
-
-        return (std::int16_t) juce::jlimit (-32768, 32767, juce::roundToInt (db * 100.0f));
-    }
-}
-
 juce::int64 SpectralTimelineCache::keyOf (double hostTimeSeconds) noexcept
 {
     return (juce::int64) std::floor (hostTimeSeconds * slotsPerSecond);
 }
 
-std::pair<int, int> SpectralTimelineCache::columnBins (int column, int numBins, int fftSize, double sampleRate) noexcept
-{
-    const auto lastBin = juce::jmax (0, numBins - 1);
-    const auto binOf = [&] (int edge) { return 20.0 * std::pow (1000.0, (double) edge / numColumns) * fftSize / sampleRate; };
-    const auto first = juce::jlimit (0, lastBin, (int) std::floor (binOf (column)));
-    const auto end = juce::jlimit (first + 1, juce::jmax (first + 1, numBins), (int) std::ceil (binOf (column + 1)));
-    return { first, end };
-}
-
-void SpectralTimelineCache::updateColumnMap (int numBins, int fftSize, double sampleRate)
-{
-    // Rebuilt whenever the spectrum's geometry changes: a map made for another order would put
-    // every column at the wrong frequencies.
-    if (columnKey.numBins == numBins && columnKey.fftSize == fftSize && juce::exactlyEqual (columnKey.sampleRate, sampleRate))
-        return;
-
-    for (int j = 0; j < numColumns; ++j)
-        columns[(size_t) j] = columnBins (j, numBins, fftSize, sampleRate);
-
-    columnKey = { numBins, fftSize, sampleRate };
-}
-
 void SpectralTimelineCache::storeSnapshot (double hostTimeSeconds, const float* db, int numBins, int fftSize, double sampleRate)
 {
-    if (db == nullptr || numBins < 1 || fftSize < 2 || ! (sampleRate > 0.0)
-         || ! (hostTimeSeconds >= 0.0) || ! std::isfinite (hostTimeSeconds) || hostTimeSeconds > 1.0e9)
+    if (db != nullptr && numBins >= 1 && fftSize >= 2 && sampleRate > 0.0)
+        storeColumns (hostTimeSeconds, columns.reduce (db, numBins, fftSize, sampleRate));
+}
+
+void SpectralTimelineCache::storeColumns (double hostTimeSeconds, const SpectrumColumns::Levels& reduced)
+{
+    if (! (hostTimeSeconds >= 0.0) || ! std::isfinite (hostTimeSeconds) || hostTimeSeconds > 1.0e9)
         return;
-
-    updateColumnMap (numBins, fftSize, sampleRate);
-
-    for (int j = 0; j < numColumns; ++j)
-    {
-        const auto [first, end] = columns[(size_t) j];
-        auto loudest = dbFloor;
-
-        for (int k = first; k < end && k < numBins; ++k)
-            loudest = juce::jmax (loudest, db[k]);
-
-        reduced[(size_t) j] = quantised (loudest);
-    }
 
     // The first spectrum stored allocates the whole store, here on the analysis thread.
     if (levels.empty())
@@ -97,12 +56,6 @@ void SpectralTimelineCache::storeSnapshot (double hostTimeSeconds, const float* 
     std::copy (reduced.begin(), reduced.end(), levels.begin() + (std::ptrdiff_t) row * numColumns);
 }
 
-void SpectralTimelineCache::storeSilence (double hostTimeSeconds)
-{
-    const float floor[] { dbFloor, dbFloor };
-    storeSnapshot (hostTimeSeconds, floor, 2, 2, 2.0);
-}
-
 bool SpectralTimelineCache::readSlot (double hostTimeSeconds, float* destination) const
 {
     if (destination == nullptr || ! (hostTimeSeconds >= 0.0) || ! std::isfinite (hostTimeSeconds))
@@ -118,7 +71,7 @@ bool SpectralTimelineCache::readSlot (double hostTimeSeconds, float* destination
     const auto* row = levels.data() + (std::ptrdiff_t) at->second * numColumns;
 
     for (int j = 0; j < numColumns; ++j)
-        destination[j] = (float) row[j] * 0.01f;
+        destination[j] = SpectrumColumns::levelOf (row[j]);
 
     return true;
 }

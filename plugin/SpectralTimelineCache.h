@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "plugin/SpectrumColumns.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -24,7 +26,7 @@
 class SpectralTimelineCache
 {
 public:
-    static constexpr int numColumns = 512;
+    static constexpr int numColumns = SpectrumColumns::numColumns;
     static constexpr int maxSlots = 9000;
     static constexpr double slotsPerSecond = 5.0;
     static constexpr float dbFloor = -100.0f;
@@ -35,9 +37,8 @@ public:
     /** Analysis thread: `db` (numBins values, bin k at k x sampleRate / fftSize Hz) into the
         slot of `hostTimeSeconds`, replacing what it held. Nothing for a negative or unknown time. */
     void storeSnapshot (double hostTimeSeconds, const float* db, int numBins, int fftSize, double sampleRate);
-
-    /** Analysis thread: the floor into the slot of `hostTimeSeconds` (a window of silence). */
-    void storeSilence (double hostTimeSeconds);
+    /** The same, from a spectrum already reduced to its columns. */
+    void storeColumns (double hostTimeSeconds, const SpectrumColumns::Levels&);
 
     /** Any thread but the audio thread: the 512 levels of the slot of `hostTimeSeconds`, when
         that exact slot is kept. */
@@ -48,17 +49,16 @@ public:
     size_t getBytesHeld() const;
 
     /** The bins of column j, [first, end), for a spectrum of that geometry (as stored). */
-    static std::pair<int, int> columnBins (int column, int numBins, int fftSize, double sampleRate) noexcept;
+    static std::pair<int, int> columnBins (int column, int numBins, int fftSize, double sampleRate) noexcept
+    {
+        return SpectrumColumns::columnBins (column, numBins, fftSize, sampleRate);
+    }
 
 private:
-    void updateColumnMap (int numBins, int fftSize, double sampleRate);
 
     mutable juce::SpinLock lock;
     std::vector<std::int16_t> levels;                      // maxSlots x numColumns, once stored into
     std::vector<std::pair<juce::int64, int>> index;         // by key: the slot's row in `levels`
 
-    // Analysis thread only.
-    std::array<std::pair<int, int>, numColumns> columns {};
-    struct { int numBins = 0, fftSize = 0; double sampleRate = 0.0; } columnKey;
-    std::array<std::int16_t, numColumns> reduced {};
+    SpectrumColumns columns;   // analysis thread only
 };

@@ -1,5 +1,6 @@
 #include "plugin/SpectrumAnalyzer.h"
 #include "plugin/SpectrumOutlet.h"
+#include "plugin/SessionSpectrumRing.h"
 #include "plugin/SpectralTimelineCache.h"
 #include "render/VectorCode.h"
 
@@ -111,11 +112,29 @@ void SpectrumAnalyzer::detachOutlet (const SpectrumOutlet* outlet)
     }
 }
 
-void SpectrumAnalyzer::setTimeline (SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept
+void SpectrumAnalyzer::setTimeline (SpectralTimelineCache& cache, SessionSpectrumRing& sessionRing,
+                                    const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept
 {
     timeline = &cache;
+    session = &sessionRing;
     timelineTime = &hostTime;
     timelinePlaying = &playing;
+}
+
+void SpectrumAnalyzer::keepInHistory (const float* db, int numBins, int fftSize, double sampleRate, int hopSamples)
+{
+    if (timeline == nullptr)
+        return;
+
+    // One reduction serves both histories.
+    const auto& columns = db != nullptr ? historyColumns.reduce (db, numBins, fftSize, sampleRate) : SpectrumColumns::silence();
+    const auto songTime = recordingTime();
+
+    if (songTime >= 0.0)
+        timeline->storeColumns (songTime, columns);
+
+    const auto hostTime = timelineTime->load (std::memory_order_relaxed);
+    session->append (columns, hopSamples, sampleRate, timelinePlaying->load (std::memory_order_relaxed) ? hostTime : -1.0);
 }
 
 double SpectrumAnalyzer::recordingTime() const noexcept
@@ -304,13 +323,10 @@ void SpectrumAnalyzer::run()
         const auto rate = sampleRate.load (std::memory_order_relaxed);
         auto& slot = beginWrite();
 
-        const auto songTime = recordingTime();
-
         if (f.isSilent())
         {
-            // Silence is not published again, but a song's silent stretch is still kept.
-            if (songTime >= 0.0)
-                timeline->storeSilence (songTime);
+            // Silence is not published again, but the histories keep a silent stretch.
+            keepInHistory (nullptr, 0, 0, rate, f.windowLength / 2);
 
             if (silencePublished.numBins == f.numBins() && juce::exactlyEqual (silencePublished.rate, rate))
                 return;
@@ -328,8 +344,8 @@ void SpectrumAnalyzer::run()
         slot.fftSize = f.transformLength;
         slot.sampleRate = rate;
 
-        if (songTime >= 0.0 && ! f.isSilent())
-            timeline->storeSnapshot (songTime, slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate);
+        if (! f.isSilent())
+            keepInHistory (slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate, f.windowLength / 2);
 
         publish();
     };

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "plugin/FastDecibels.h"
+#include "plugin/SpectrumColumns.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 class SpectrumOutlet;
 class SpectralTimelineCache;
+class SessionSpectrumRing;
 
 /** Turns a mono sample stream into a dB magnitude spectrum on a thread of its own.
 
@@ -102,9 +104,11 @@ public:
 
     /** Message thread, once, before the analysis first starts: while `playing` holds and `hostTime`
         is known (0 or more), every spectrum is also kept in `cache` at that host time, and the
-        analysis works for it with no reader: a closed window's song is recorded too. All three
+        analysis works for it with no reader: a closed window's song is recorded too. Whenever
+        the analysis works, its spectra go into `session` too, ten rows a second of audio. All
         must outlive the analyzer's thread. */
-    void setTimeline (SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept;
+    void setTimeline (SpectralTimelineCache& cache, SessionSpectrumRing& session,
+                      const std::atomic<double>& hostTime, const std::atomic<bool>& playing) noexcept;
 
     /** Samples waiting in the ring for the analysis thread. */
     int getNumSamplesQueued() const noexcept { return fifo.getNumReady(); }
@@ -241,10 +245,14 @@ private:
     void detachAllOutlets();
 
     SpectralTimelineCache* timeline = nullptr;
+    SessionSpectrumRing* session = nullptr;
+    SpectrumColumns historyColumns;   // analysis thread only
     const std::atomic<double>* timelineTime = nullptr;
     const std::atomic<bool>* timelinePlaying = nullptr;
     /** Analysis thread: the host time a spectrum is kept at, or -1 while nothing is recorded. */
     double recordingTime() const noexcept;
+    /** Analysis thread: one window's spectrum (null: silence) into the histories. */
+    void keepInHistory (const float* db, int numBins, int fftSize, double sampleRate, int hopSamples);
 
     Slot& beginWrite() noexcept { return slots[(size_t) writerSlot]; }
     void publish() noexcept;

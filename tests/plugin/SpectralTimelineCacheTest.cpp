@@ -1,3 +1,4 @@
+#include "plugin/SessionSpectrumRing.h"
 #include "plugin/SpectralTimelineCache.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhil
     // Stopped at 1:00 with sound flowing: nothing is kept, and the analysis sleeps.
     play (60.0, false);
     EXPECT_EQ (processor.timelineCache.getNumSlots(), 0);
+    EXPECT_EQ (processor.sessionRing.getNumRows(), 0) << "no window, no transport: nothing analysed";
     EXPECT_TRUE (processor.mainAnalyzer.isAsleep());
 
     // Playing from 2:00 for three seconds: the song is kept in its 200 ms slots, with no window.
@@ -179,6 +181,72 @@ TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhil
     EXPECT_GT (read[(size_t) loudest], -20.0f);
     EXPECT_EQ (processor.sidechainTimelineCache.getNumSlots(), 0) << "no sidechain, nothing of it kept";
 
+    // The session's ring has the same seconds, ten rows each, tagged with the song's time.
+    EXPECT_GE (processor.sessionRing.getNumRows(), 20);
+    EXPECT_LE (processor.sessionRing.getNumRows(), 31);
+    double hostTime = -1.0;
+    ASSERT_TRUE (processor.sessionRing.readRow (0, read.data(), hostTime));
+    EXPECT_NEAR (hostTime, 123.0, 0.5);
+    EXPECT_GT (read[(size_t) loudest], -20.0f);
+
     processor.releaseResources();
     processor.setPlayHead (nullptr);
+}
+
+//==============================================================================
+TEST (SessionSpectrumRing, TenRowsASecondOfAudioNewestFirstForTenMinutes)
+{
+    SessionSpectrumRing ring;
+    SpectrumColumns::Levels columns;
+    std::vector<float> read (SessionSpectrumRing::numColumns);
+    double hostTime = 0.0;
+
+    EXPECT_FALSE (ring.readRow (0, read.data(), hostTime));
+    EXPECT_EQ (ring.getBytesHeld(), 0u) << "nothing allocated before the first row";
+
+    // 4096-sample hops at 48 kHz: 85 ms each, so 12 hops give 1.02 s, ten rows and a bit.
+    for (int hop = 0; hop < 12; ++hop)
+    {
+        columns.fill (SpectrumColumns::quantised (-60.0f + (float) hop));
+        ring.append (columns, 4096, 48000.0, 30.0 + hop * 4096 / 48000.0);
+    }
+
+    EXPECT_EQ (ring.getNumRows(), 10);
+    ASSERT_TRUE (ring.readRow (0, read.data(), hostTime));
+    EXPECT_NEAR (read[100], -49.0f, 0.005f) << "the newest row is the last hop's spectrum";
+    EXPECT_NEAR (hostTime, 30.0 + 11 * 4096 / 48000.0, 1.0e-9);
+
+    // A hop longer than a row (order 16: 32768 samples, 0.68 s) repeats its spectrum, each row
+    // a tenth of a second earlier in host time.
+    columns.fill (SpectrumColumns::quantised (-12.0f));
+    ring.append (columns, 32768, 48000.0, 40.0);
+    EXPECT_EQ (ring.getNumRows(), 17);
+    ASSERT_TRUE (ring.readRow (6, read.data(), hostTime));
+    EXPECT_NEAR (read[0], -12.0f, 0.005f);
+    EXPECT_NEAR (hostTime, 39.4, 1.0e-9);
+    ASSERT_TRUE (ring.readRow (7, read.data(), hostTime));
+    EXPECT_NEAR (read[0], -49.0f, 0.005f);
+
+    // No host time (the Standalone app, a stopped transport): rows still come, untagged.
+    ring.append (columns, 4800, 48000.0, -1.0);
+    ASSERT_TRUE (ring.readRow (0, read.data(), hostTime));
+    EXPECT_LT (hostTime, 0.0);
+
+    // Ten minutes and more: the ring keeps the newest 6000 rows, in about 6 MB.
+    for (int second = 0; second < 700; ++second)
+    {
+        columns.fill (SpectrumColumns::quantised ((float) -second * 0.1f));
+        ring.append (columns, 48000, 48000.0, (double) second);
+    }
+
+    EXPECT_EQ (ring.getNumRows(), SessionSpectrumRing::numRows);
+    EXPECT_TRUE (ring.readRow (SessionSpectrumRing::numRows - 1, read.data(), hostTime));
+    EXPECT_FALSE (ring.readRow (SessionSpectrumRing::numRows, read.data(), hostTime));
+    ASSERT_TRUE (ring.readRow (0, read.data(), hostTime));
+    EXPECT_NEAR (read[0], -69.9f, 0.005f);
+
+    // Both histories of an instance within its 16 MB: the song's 9.2 MB and the session's 6.2 MB.
+    SpectralTimelineCache cache;
+    cache.storeColumns (1.0, columns);
+    EXPECT_LE (cache.getBytesHeld() + ring.getBytesHeld(), (size_t) 16 * 1024 * 1024);
 }
