@@ -17,7 +17,7 @@ SpectrumComponent::SpectrumComponent (SpectrumAnalyzer& mainAnalyzerToUse,
       rightAnalyzer (rightAnalyzerToUse),
       analysisSource (analysisSourceToUse),
       tiltDbPerOctave (tiltToUse),
-      painter (std::make_unique<SpectrumPainter> (stage, SpectrumLayout::Behind { &sidechainLayer, &otherLayer }, collisions,
+      painter (std::make_unique<SpectrumPainter> (stage, SpectrumLayout::Behind { &sidechainLayer, &otherLayer }, collisions, recalled,
                                                   viewport, displayMode, annotations))
 {
     setAccessible (false);   // the annotation layer over it reads out what it shows
@@ -76,6 +76,12 @@ void SpectrumComponent::setSidechain (SpectrumAnalyzer& analyzer, const std::ato
     sidechainAnalyzer = &analyzer;
     sidechainPresent = &present;
     updateFFTOrder();
+    wakeForChange();
+}
+
+void SpectrumComponent::setTimeline (const SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing)
+{
+    recalled.setSource (cache, hostTime, playing);
     wakeForChange();
 }
 
@@ -290,6 +296,19 @@ bool SpectrumComponent::advance()
 {
     // The signals behind follow theirs while hold freezes the signal's own.
     const auto behindMoved = advanceBehind();
+
+    // A recalled moment stands in for the live analysis, which waits; left, the live traces
+    // start again from the floor.
+    if (recalled.advance())
+    {
+        if (! recalled.isShown())
+            stage.resetTraces();
+
+        return updateCollisions (true);
+    }
+
+    if (recalled.isShown())
+        return updateCollisions (behindMoved);
 
     if (holdFreeze)
         return updateCollisions (behindMoved);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "display/BandCollisions.h"
+#include "display/RecalledMoment.h"
 #include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "model/AnnotationModel.h"
@@ -69,6 +70,11 @@ public:
         fades out too. */
     void setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet, const juce::String& name = {});
     const SecondSignalLayer& getOtherInstanceLayer() const noexcept   { return otherLayer; }
+
+    /** Shows a moment of the song again while the host's transport is stopped and moved to a
+        moment `cache` holds (see `RecalledMoment`). All must outlive the view. */
+    void setTimeline (const SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing);
+    const RecalledMoment& getRecalledMoment() const noexcept   { return recalled; }
 
     /** Where the signal and those behind it collide (see `BandCollisions`), as marked on the view. */
     const BandCollisions& getCollisions() const noexcept   { return collisions; }
@@ -189,6 +195,7 @@ private:
     juce::String otherName;
     SecondSignalLayer otherLayer;
     BandCollisions collisions;
+    RecalledMoment recalled;
     bool holdFreeze = false;
     bool resting = false, paused = false;
     int unchangedTicks = 0;

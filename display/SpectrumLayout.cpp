@@ -41,9 +41,9 @@ namespace
 }
 
 SpectrumLayout::SpectrumLayout (const SpectrumAnalysisStage& stageToUse, Behind behindToUse, const BandCollisions& collisionsToUse,
-                                const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
+                                const RecalledMoment& recalledToUse, const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                 const AnnotationModel& annotationsToUse, const MeterPainter& metersToUse)
-    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
+    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), recalled (recalledToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse), meters (metersToUse)
 {
     highlights.reserve (64);
 }
@@ -139,24 +139,31 @@ juce::uint64 SpectrumLayout::layOut (SpectrumScene& scene, float scale, float w,
 
     const auto anyCollision = ! collisions.of (0).empty() || ! collisions.of (1).empty();
 
-    if (displayMode.bandsVisible || anyCollision)
+    if (displayMode.bandsVisible || anyCollision || recalled.isShown())
         layOutBarPaints (scene, scale, h);
 
     for (size_t i = 0; i < behind.size(); ++i)
         layOutBehind (scene, i, scale, w, h);
 
-    if (displayMode.bandsVisible)
-        layOutBars (scene, w, h);
-
-    if (anyCollision)
-        layOutCollisions (scene, w, h);
-
-    if (displayMode.fftVisible)
+    if (recalled.isShown())
     {
-        if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
-            layOutCurve (scene.peak, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumStyles::peakFFT.line);
+        layOutRecalled (scene, scale, w, h);
+    }
+    else
+    {
+        if (displayMode.bandsVisible)
+            layOutBars (scene, w, h);
 
-        layOutCurve (scene.main, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumStyles::mainFFT.line);
+        if (anyCollision)
+            layOutCollisions (scene, w, h);
+
+        if (displayMode.fftVisible)
+        {
+            if (stage.getPeakSpectrum().size() == stage.getSmoothedSpectrum().size())
+                layOutCurve (scene.peak, scale, w, h, stage.getPeakSpectrum(), stage.getBinMapping(), SpectrumStyles::peakFFT.line);
+
+            layOutCurve (scene.main, scale, w, h, stage.getSmoothedSpectrum(), stage.getBinMapping(), SpectrumStyles::mainFFT.line);
+        }
     }
 
     if (annotations.layersVisible)
@@ -261,6 +268,9 @@ void SpectrumLayout::layOutBarPaints (SpectrumScene& scene, float scale, float h
     addBarPaints (scene, SpectrumStyles::sidechainBands);
     behindPaints[1] = (int) scene.barPaints.size();
     addBarPaints (scene, SpectrumStyles::otherInstanceBands);
+
+    recalledPaint = (int) scene.barPaints.size();
+    scene.barPaints.push_back ({ SpectrumStyles::recalledFFT.fillTop, SpectrumStyles::recalledFFT.fillBottom, true });
 
     collisionPaints = (int) scene.barPaints.size();
 
@@ -438,6 +448,30 @@ void SpectrumLayout::layOutCollisions (SpectrumScene& scene, float w, float h)
                                     collisionPaints + (int) signal, false });
         }
     }
+}
+
+void SpectrumLayout::layOutRecalled (SpectrumScene& scene, float scale, float w, float h)
+{
+    const auto columns = (int) w;
+
+    if (columns < 2 || (size_t) recalledPaint >= scene.barPaints.size())
+        return;
+
+    // Each pixel column filled from the moment's level down, and the line over it.
+    const auto axes = viewport.mappingFor (w, h);
+    scene.main.x.resize ((size_t) columns);
+    scene.main.y.resize ((size_t) columns);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto y = axes.clampedYOf (recalled.levelAt (axes.frequencyAt ((double) i + 0.5)));
+        scene.bars.push_back ({ { (float) i, y, 1.0f, h - y }, recalledPaint, true });
+        scene.main.x[(size_t) i] = (float) i * scale;
+        scene.main.y[(size_t) i] = y * scale;
+    }
+
+    scene.main.colour = SpectrumStyles::recalledFFT.line;
+    scene.main.shown = true;
 }
 
 void SpectrumLayout::layOutCurve (SpectrumScene::Curve& curve, float scale, float w, float h,

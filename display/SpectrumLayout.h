@@ -2,6 +2,7 @@
 
 #include "display/BandCollisions.h"
 #include "display/MeterPainter.h"
+#include "display/RecalledMoment.h"
 #include "display/SecondSignalLayer.h"
 #include "display/SpectrumAnalysisStage.h"
 #include "display/SpectrumStyles.h"
@@ -28,7 +29,7 @@ public:
     /** The signals drawn behind this one, back to front: the sidechain, another instance. */
     using Behind = std::array<const SecondSignalLayer*, SpectrumScene::numBehind>;
 
-    SpectrumLayout (const SpectrumAnalysisStage&, Behind, const BandCollisions&, const ViewportRange&,
+    SpectrumLayout (const SpectrumAnalysisStage&, Behind, const BandCollisions&, const RecalledMoment&, const ViewportRange&,
                     const SpectrumDisplayMode&, const AnnotationModel&, const MeterPainter&);
 
     /** The marks of a collision: a short bar over the band at the view's foot, in the colour of
@@ -68,11 +69,15 @@ private:
         above the view's foot, then its curve, which sinks out of sight at the foot. */
     void layOutBehind (SpectrumScene&, size_t index, float scale, float w, float h);
     void layOutCollisions (SpectrumScene&, float w, float h);
+    /** A recalled moment in place of the live bars and curves: its curve, filled to the foot. */
+    void layOutRecalled (SpectrumScene&, float scale, float w, float h);
     void layOutMeters (SpectrumScene&, float w, float h);
 
     const SpectrumAnalysisStage& stage;
     const Behind behind;
     const BandCollisions& collisions;
+    const RecalledMoment& recalled;
+    int recalledPaint = 0;
     std::array<int, SpectrumScene::numBehind> behindPaints {};   // each one's first bar paint
     int collisionPaints = 0;                                      // the first of theirs
     const ViewportRange& viewport;

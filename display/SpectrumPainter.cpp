@@ -7,9 +7,10 @@ namespace
 }
 
 SpectrumPainter::SpectrumPainter (const SpectrumAnalysisStage& stageToUse, SpectrumLayout::Behind behindToUse,
-                                  const BandCollisions& collisionsToUse, const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
+                                  const BandCollisions& collisionsToUse, const RecalledMoment& recalledToUse,
+                                  const ViewportRange& viewportToUse, const SpectrumDisplayMode& displayModeToUse,
                                   const AnnotationModel& annotationsToUse)
-    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
+    : stage (stageToUse), behind (behindToUse), collisions (collisionsToUse), recalled (recalledToUse), viewport (viewportToUse), displayMode (displayModeToUse), annotations (annotationsToUse)
 {
 }
 
@@ -334,6 +335,7 @@ juce::uint64 SpectrumPainter::frameKey (float scale, float w, float h) const
         hash.mix (layer != nullptr ? layer->getRevision() : 0);
 
     hash.mix (collisions.getRevision());
+    hash.mix (recalled.getRevision());
     return hash.key | 1;
 }
 

@@ -34,8 +34,8 @@ public:
     /** Draws a snapshot's captured strokes at full strength into a picture of width x height. */
     using PaintCapturedStrokes = std::function<void (juce::Graphics&, int width, int height)>;
 
-    SpectrumPainter (const SpectrumAnalysisStage&, SpectrumLayout::Behind, const BandCollisions&, const ViewportRange&,
-                     const SpectrumDisplayMode&, const AnnotationModel&);
+    SpectrumPainter (const SpectrumAnalysisStage&, SpectrumLayout::Behind, const BandCollisions&, const RecalledMoment&,
+                     const ViewportRange&, const SpectrumDisplayMode&, const AnnotationModel&);
 
     /** Paints the view, w x h logical pixels, into `g`: the frame drawn ahead when it is still
         what the view shows, else a new one. A new frame may differ from the last outside the
@@ -124,12 +124,13 @@ private:
     const SpectrumAnalysisStage& stage;
     const SpectrumLayout::Behind behind;
     const BandCollisions& collisions;
+    const RecalledMoment& recalled;
     const ViewportRange& viewport;
     const SpectrumDisplayMode& displayMode;
     const AnnotationModel& annotations;
 
     MeterPainter meters { viewport, displayMode };
-    SpectrumLayout layout { stage, behind, collisions, viewport, displayMode, annotations, meters };
+    SpectrumLayout layout { stage, behind, collisions, recalled, viewport, displayMode, annotations, meters };
     SpectrumScene scene;
     SpectrumFrame frame { [this] (juce::Graphics& g, float w, float h) { paintSnapshotLayer (g, w, h); },
                           [this] (juce::Graphics& g, const SpectrumScene::Meter& m)

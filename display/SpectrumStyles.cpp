@@ -15,6 +15,7 @@ namespace SpectrumStyles
                                           otherInstanceColour.withAlpha ((juce::uint8) 0x00), true };
     const CurveStyle otherInstanceFFT   { otherInstanceColour.withAlpha ((juce::uint8) 0xcc), otherInstanceColour.withAlpha ((juce::uint8) 0x00),
                                           otherInstanceColour.withAlpha ((juce::uint8) 0x00), false };
+    const CurveStyle recalledFFT { juce::Colour (0x7700c9db), juce::Colour (0x4000c9db), juce::Colour (0x0300c9db), true };
     const juce::Colour levelColour { 0xffffaa33 };
     const juce::Colour dynamicRangeColour { 0xfffb7185 };
 

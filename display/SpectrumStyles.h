@@ -21,6 +21,8 @@ namespace SpectrumStyles
     extern const juce::Colour sidechainColour;
     /** Another instance's signal behind this one: the same shape, in lavender. */
     extern const CurveStyle otherInstanceBands, otherInstanceFFT;
+    /** A moment of the song recalled: its curve, filled. */
+    extern const CurveStyle recalledFFT;
     extern const juce::Colour otherInstanceColour;
     extern const juce::Colour levelColour, dynamicRangeColour;
 

@@ -417,3 +417,87 @@ TEST (SpectrumPicture, WhereTheSignalAndTheSidechainCollideTheBandIsMarkedAndRea
         if (x < (int) left - 1 || x > (int) (left + width) + 1)
             ASSERT_FALSE (isMark (x)) << x;
 }
+
+TEST (SpectrumPicture, MovingAStoppedTransportToARecordedMomentShowsThatMoment)
+{
+    struct Transport  : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds);
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        std::atomic<double> seconds { 0.0 };
+        std::atomic<bool> playing { false };
+    } transport;
+
+    SpectrumRig rig (48000.0, 512, 900, 568);
+    rig.processor.setPlayHead (&transport);
+    rig.processor.analysisSource.store (AnalysisSource::mid);
+    rig.processor.displayMode.fftVisible = true;
+    const auto background = speckledBackground (960, 620);
+    rig.view->setBackground (background, { 30, 20 });
+    SpectrumComponentProbe probe (*rig.view);
+    const auto seconds = 48000 * 2;
+
+    // The song: 1 kHz from 0:10, 5 kHz from 0:20, played; the transport stops at 0:22.
+    const auto playFrom = [&] (double from, double hz, bool playing)
+    {
+        transport.playing = playing;
+        const auto tone = TestSignals::sine (hz, 48000.0, seconds, 0.5f);
+        const auto blocks = seconds / 512;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            transport.seconds = from + b * 512 / 48000.0;
+            std::vector<float> block (tone.begin() + b * 512, tone.begin() + (b + 1) * 512);
+            rig.playMono (block);
+        }
+    };
+
+    playFrom (10.0, 1000.0, true);
+    playFrom (20.0, 5000.0, true);
+    transport.playing = false;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (rig.view->getRecalledMoment().isShown()) << "stopped where it played: live";
+
+    // Moved back to 0:11: that moment is shown, its 1 kHz, in place of the live 5 kHz.
+    transport.seconds = 11.0;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    std::vector<float> slot (SpectralTimelineCache::numColumns);
+    ASSERT_TRUE (rig.processor.timelineCache.readSlot (11.0, slot.data())) << rig.processor.timelineCache.getNumSlots() << " slots";
+    ASSERT_TRUE (rig.view->getRecalledMoment().isShown());
+    EXPECT_GT (rig.view->getRecalledMoment().levelAt (1000.0), -20.0f);
+    EXPECT_LT (rig.view->getRecalledMoment().levelAt (5000.0), -60.0f);
+
+    const auto recalled = probe.paintedAt (1.0f);
+    keepPicture (recalled, "recalled-moment-900x568");
+    const auto axes = rig.processor.viewport.mappingFor (900.0f, 568.0f);
+    const auto columnOf = [&] (float hz) { return juce::roundToInt (axes.xOf (hz)); };
+    const auto lit = [&] (int x)
+    {
+        // How high the drawing reaches in that column: the first row that is not background.
+        for (int y = 0; y < 568; ++y)
+            if (recalled.getPixelAt (x, y) != background.getPixelAt (x + 30, y + 20))
+                return y;
+
+        return 568;
+    };
+
+    EXPECT_LT (lit (columnOf (1000.0f)), lit (columnOf (5000.0f)) - 100) << "the recalled 1 kHz stands far above 5 kHz";
+
+    // Moved to a moment never recorded, the live display is back; and when it plays, too.
+    transport.seconds = 15.0;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (rig.view->getRecalledMoment().isShown());
+    transport.seconds = 11.5;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_TRUE (rig.view->getRecalledMoment().isShown());
+    transport.playing = true;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (rig.view->getRecalledMoment().isShown());
+    rig.processor.setPlayHead (nullptr);
+}

@@ -18,6 +18,7 @@ struct SpectrumRig
                                                     processor.annotations, processor.rightAnalyzer,
                                                     processor.analysisSource, processor.tiltDbPerOctave);
         view->setSidechain (processor.sidechainAnalyzer, processor.sidechainSounding);
+        view->setTimeline (processor.timelineCache, processor.hostTimeSeconds, processor.hostPlaying);
         view->stopTimer();
         view->setSize (width, height);
     }
@@ -205,7 +206,7 @@ public:
         same analysis: what the painter that keeps its frame between ticks must show. */
     juce::Image paintedWholeAt (float scale, const juce::Image& background, juce::Point<int> positionOnIt)
     {
-        SpectrumPainter whole (view.stage, { &view.sidechainLayer, &view.otherLayer }, view.collisions, view.viewport, view.displayMode, view.annotations);
+        SpectrumPainter whole (view.stage, { &view.sidechainLayer, &view.otherLayer }, view.collisions, view.recalled, view.viewport, view.displayMode, view.annotations);
         whole.setBackground (background, positionOnIt);
         return paintThrough (whole, scale);
     }
