@@ -56,7 +56,7 @@ TEST (SpectrumLayout, BarsCurveAndMetersLieWhereTheMappingAndTheBandGridPutThem)
 
     EXPECT_EQ (bodies, bands);
     EXPECT_EQ (lines, bands);
-    EXPECT_EQ (scene.barPaints.size(), 14u) << "the signal's, the meter band's, the sidechain's, another instance's and two collision marks";
+    EXPECT_EQ (scene.barPaints.size(), 15u) << "the signal's, the meter band's, the sidechain's, another instance's, a recalled moment's and two collision marks";
 
     // The curve: one vertex per pixel column, at the level.
     ASSERT_TRUE (scene.main.shown);
