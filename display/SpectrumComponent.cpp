@@ -79,10 +79,37 @@ void SpectrumComponent::setSidechain (SpectrumAnalyzer& analyzer, const std::ato
     wakeForChange();
 }
 
-void SpectrumComponent::setTimeline (const SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing)
+void SpectrumComponent::setTimeline (const SpectralTimelineCache& cache, RecalledMoment::Position position)
 {
-    recalled.setSource (cache, hostTime, playing);
+    recalled.setSource (cache, position);
     wakeForChange();
+}
+
+void SpectrumComponent::recall (const float* levels, double hostTime, double ageSeconds)
+{
+    recalled.pin (levels, hostTime, ageSeconds);
+    recalledChanged();
+}
+
+void SpectrumComponent::returnToLive()
+{
+    if (! recalled.isShown())
+        return;
+
+    recalled.returnToLive();
+    recalledChanged();
+}
+
+void SpectrumComponent::recalledChanged()
+{
+    if (! recalled.isShown())
+        stage.resetTraces();
+
+    wakeForChange();
+    repaint();
+
+    if (onRecalledChanged)
+        onRecalledChanged();
 }
 
 void SpectrumComponent::setOtherInstance (std::shared_ptr<SpectrumOutlet> outlet, const juce::String& name)
@@ -303,6 +330,9 @@ bool SpectrumComponent::advance()
     {
         if (! recalled.isShown())
             stage.resetTraces();
+
+        if (onRecalledChanged)
+            onRecalledChanged();
 
         return updateCollisions (true);
     }

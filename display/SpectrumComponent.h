@@ -73,8 +73,14 @@ public:
 
     /** Shows a moment of the song again while the host's transport is stopped and moved to a
         moment `cache` holds (see `RecalledMoment`). All must outlive the view. */
-    void setTimeline (const SpectralTimelineCache& cache, const std::atomic<double>& hostTime, const std::atomic<bool>& playing);
+    void setTimeline (const SpectralTimelineCache& cache, RecalledMoment::Position);
     const RecalledMoment& getRecalledMoment() const noexcept   { return recalled; }
+    /** Shows a row of the session's history in place of the live spectrum until `returnToLive`. */
+    void recall (const float* levels, double hostTime, double ageSeconds);
+    /** Leaves a recalled moment for the live display; nothing while live. */
+    void returnToLive();
+    /** Called when a moment is recalled or left, or another one is shown. */
+    std::function<void()> onRecalledChanged;
 
     /** Where the signal and those behind it collide (see `BandCollisions`), as marked on the view. */
     const BandCollisions& getCollisions() const noexcept   { return collisions; }
@@ -196,6 +202,7 @@ private:
     SecondSignalLayer otherLayer;
     BandCollisions collisions;
     RecalledMoment recalled;
+    void recalledChanged();
     bool holdFreeze = false;
     bool resting = false, paused = false;
     int unchangedTicks = 0;

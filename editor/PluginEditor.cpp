@@ -46,7 +46,7 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
     setOpaque (true);
     spectrum.setSidechain (p.sidechainAnalyzer, p.sidechainSounding);
-    spectrum.setTimeline (p.timelineCache, p.hostTimeSeconds, p.hostPlaying);
+    spectrum.setTimeline (p.timelineCache, { &p.hostTimeSeconds, &p.hostPlaying, &p.hostBar, &p.hostBeat });
 
     // Another instance drawn behind this one: its spectra go to the view, its state to the
     // Compare button, and the choice is followed on every tick of the view.

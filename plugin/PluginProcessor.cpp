@@ -381,6 +381,7 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 hostTimeSeconds.store (*seconds, std::memory_order_relaxed);
 
             playing = position->getIsPlaying();
+            storeBarAndBeat (*position);
         }
     }
 
@@ -389,6 +390,40 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // The Standalone app is an analyzer only: playing its input out again would feed back.
     if (wrapperType == wrapperType_Standalone)
         buffer.clear();
+}
+
+void QuillviewProcessor::storeBarAndBeat (const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    auto bar = 0;
+    auto beat = 0.0;
+    const auto ppq = position.getPpqPosition();
+    const auto signature = position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature {});
+
+    // A beat is a quarter note scaled by the signature's denominator.
+    if (ppq.hasValue() && std::isfinite (*ppq) && *ppq >= 0.0 && *ppq < 1.0e9
+        && signature.numerator > 0 && signature.denominator > 0)
+    {
+        const auto quartersPerBeat = 4.0 / signature.denominator;
+        const auto quartersPerBar = quartersPerBeat * signature.numerator;
+        const auto barStart = position.getPpqPositionOfLastBarStart();
+        const auto barCount = position.getBarCount();
+
+        if (barStart.hasValue() && barCount.hasValue() && *barStart <= *ppq && *ppq - *barStart < quartersPerBar + 1.0e-9
+            && *barCount >= 0 && *barCount < 100000000)
+        {
+            bar = (int) *barCount + 1;
+            beat = 1.0 + (*ppq - *barStart) / quartersPerBeat;
+        }
+        else
+        {
+            const auto bars = std::floor (*ppq / quartersPerBar);
+            bar = (int) bars + 1;
+            beat = 1.0 + (*ppq - bars * quartersPerBar) / quartersPerBeat;
+        }
+    }
+
+    hostBar.store (bar, std::memory_order_relaxed);
+    hostBeat.store (beat, std::memory_order_relaxed);
 }
 
 void QuillviewProcessor::analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept

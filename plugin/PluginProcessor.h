@@ -123,6 +123,10 @@ public:
     SessionSpectrumRing sessionRing, sidechainSessionRing;
     /** Whether the host's transport plays, from its play head every block. */
     std::atomic<bool> hostPlaying { false };
+    /** The host's bar (from 1) and beat within it (from 1, fractional) at its position, from the
+        play head every block; 0 where it gives no musical position. */
+    std::atomic<int> hostBar { 0 };
+    std::atomic<double> hostBeat { 0.0 };
 
     SpectrumAnalyzer mainAnalyzer;
     SpectrumAnalyzer rightAnalyzer;
@@ -145,6 +149,7 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void analyse (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples) noexcept;
+    void storeBarAndBeat (const juce::AudioPlayHead::PositionInfo&) noexcept;
     void analyseSidechain (const juce::AudioBuffer<float>& buffer, int firstChannel, int numChannels, int start, int numSamples) noexcept;
     void resetChangeTracking();
 

@@ -427,6 +427,8 @@ TEST (SpectrumPicture, MovingAStoppedTransportToARecordedMomentShowsThatMoment)
             PositionInfo info;
             info.setTimeInSeconds (seconds);
             info.setIsPlaying (playing);
+            info.setPpqPosition (seconds * 2.0);   // 120 bpm in 4/4
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
             return info;
         }
 
@@ -472,6 +474,7 @@ TEST (SpectrumPicture, MovingAStoppedTransportToARecordedMomentShowsThatMoment)
     ASSERT_TRUE (rig.view->getRecalledMoment().isShown());
     EXPECT_GT (rig.view->getRecalledMoment().levelAt (1000.0), -20.0f);
     EXPECT_LT (rig.view->getRecalledMoment().levelAt (5000.0), -60.0f);
+    EXPECT_EQ (rig.view->getRecalledMoment().describe(), juce::String (juce::CharPointer_UTF8 ("Song 0:11.0 \xc2\xb7 bar 6, beat 3")));
 
     const auto recalled = probe.paintedAt (1.0f);
     keepPicture (recalled, "recalled-moment-900x568");
@@ -496,6 +499,23 @@ TEST (SpectrumPicture, MovingAStoppedTransportToARecordedMomentShowsThatMoment)
     transport.seconds = 11.5;
     rig.playMono (std::vector<float> (512, 0.0f));
     EXPECT_TRUE (rig.view->getRecalledMoment().isShown());
+
+    // Back to live by the user: the transport standing there keeps it live; a new move recalls.
+    rig.view->returnToLive();
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_FALSE (rig.view->getRecalledMoment().isShown());
+    transport.seconds = 11.0;
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_TRUE (rig.view->getRecalledMoment().isShown());
+
+    // A row of the session picked in the history stays until the transport plays.
+    std::vector<float> row (SpectralTimelineCache::numColumns, -30.0f);
+    rig.view->recall (row.data(), -1.0, 12.5);
+    rig.playMono (std::vector<float> (512, 0.0f));
+    EXPECT_TRUE (rig.view->getRecalledMoment().isPinned());
+    EXPECT_EQ (rig.view->getRecalledMoment().describe(), juce::String (juce::CharPointer_UTF8 ("Session \xe2\x88\x92" "0:12.5")));
+    EXPECT_FLOAT_EQ (rig.view->getRecalledMoment().levelAt (440.0), -30.0f);
+
     transport.playing = true;
     rig.playMono (std::vector<float> (512, 0.0f));
     EXPECT_FALSE (rig.view->getRecalledMoment().isShown());

@@ -18,7 +18,7 @@ struct SpectrumRig
                                                     processor.annotations, processor.rightAnalyzer,
                                                     processor.analysisSource, processor.tiltDbPerOctave);
         view->setSidechain (processor.sidechainAnalyzer, processor.sidechainSounding);
-        view->setTimeline (processor.timelineCache, processor.hostTimeSeconds, processor.hostPlaying);
+        view->setTimeline (processor.timelineCache, { &processor.hostTimeSeconds, &processor.hostPlaying, &processor.hostBar, &processor.hostBeat });
         view->stopTimer();
         view->setSize (width, height);
     }
