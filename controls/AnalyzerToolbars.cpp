@@ -42,6 +42,7 @@ namespace
     namespace Help
     {
         constexpr auto hold = "Freeze the live display exactly where it is \xe2\x80\x94 the FFT trace, the peak overlay, the RTA bars and their envelopes all stop advancing and hold the frame they last drew \xe2\x80\x94 so you can study a passing moment or time a snapshot to it. Switch it off and the live update resumes from that same frame. It is never saved, so it always comes back up unfrozen.";
+        constexpr auto history = "Show or hide the session's history under the display: the last ten minutes the analyzer saw, newest at the top, coloured by the level ruler's range. Click or drag a row to bring that moment up on the display, step with Up and Down, and press Escape or Live to come back to the present. The wheel zooms from ten seconds to the whole ten minutes, Shift and the wheel scroll back while recording goes on, and Newest catches up again. The history is never saved with the session.";
         constexpr auto fft = "The full-resolution spectrum, drawn as a line rather than a filled curve so it stays readable where it crosses the RTA bars. Layers on top of them, and reads fine on its own.";
         constexpr auto rta = "The constant-Q bar layer, split at whatever resolution the Bands button below offers. Off leaves the bars undrawn, and measurements then read the exact frequency under the cursor instead of snapping to a band.";
         constexpr auto stereo = "Full stereo image: left and right combined by energy after the FFT, so the width content that Mid cancels is kept. This is not the mono (L+R)/2 sum - that is M.";
@@ -153,6 +154,12 @@ Notch& AnalyzerToolbars::addViewButtons()
     holdButton->setClickingTogglesState (true);
     holdButton->onClick = [this] { if (onHoldChanged) onHoldChanged (holdButton->getToggleState()); };
     trackTool (*holdButton, "Hold", Help::hold);
+
+    historyButton = holdNotch.addButton ("History");
+    historyButton->setGlyphFactory (HeroIcons::clock);
+    historyButton->setClickingTogglesState (true);
+    historyButton->onClick = [this] { if (onHistoryToggled) onHistoryToggled (historyButton->getToggleState()); };
+    trackTool (*historyButton, "History", Help::history);
 
     auto& fftNotch = leftToolbar.addNotch (Opens::inboard, Stack::start, false);
     fftButton = fftNotch.addButton ("FFT");
@@ -344,6 +351,11 @@ void AnalyzerToolbars::addToolButtons()
     compareButton->setGlyphFactory (HeroIcons::square2Stack);
     compareButton->onClick = [this] { if (onCompareClicked) onCompareClicked (*compareButton); };
     trackTool (*compareButton, "Compare", Help::compare);
+}
+
+void AnalyzerToolbars::setHistoryShown (bool shown)
+{
+    historyButton->setToggleState (shown, juce::dontSendNotification);
 }
 
 void AnalyzerToolbars::setCompareState (CompareState state)

@@ -37,6 +37,10 @@ public:
     std::function<void (int)> onDrWindowChanged;
     std::function<void (int)> onTiltChanged;
     std::function<void (bool)> onHoldChanged;
+    /** The History button: show or hide the history pane under the display. */
+    std::function<void (bool)> onHistoryToggled;
+    /** Lights the History button as the pane is shown, without calling back. */
+    void setHistoryShown (bool);
     std::function<void (bool)> onMonitoringChanged;
     std::function<void (int)> onStrokeColourChanged;
     std::function<void (int)> onStrokePointsChanged;
@@ -148,6 +152,7 @@ private:
     NotchToolbar rightToolbar { NotchToolbar::Orientation::vertical, false };
 
     LedToolButton* holdButton = nullptr;
+    LedToolButton* historyButton = nullptr;
     LedToolButton* fftButton = nullptr;
     LedToolButton* rtaButton = nullptr;
     LedToolButton* bandsButton = nullptr;

@@ -410,6 +410,7 @@ std::unique_ptr<juce::Drawable> inbox (juce::Colour c)          { return heroico
 std::unique_ptr<juce::Drawable> tableCells (juce::Colour c)     { return heroicon ("table-cells", c); }
 std::unique_ptr<juce::Drawable> folderOpen (juce::Colour c)     { return heroicon ("folder-open", c); }
 std::unique_ptr<juce::Drawable> square2Stack (juce::Colour c)   { return heroicon ("square-2-stack", c); }
+std::unique_ptr<juce::Drawable> clock (juce::Colour c)          { return heroicon ("clock", c); }
 std::unique_ptr<juce::Drawable> bookmark (juce::Colour c)       { return heroicon ("bookmark", c); }
 std::unique_ptr<juce::Drawable> bookmarkSlash (juce::Colour c)  { return heroicon ("bookmark-slash", c); }
 std::unique_ptr<juce::Drawable> tag (juce::Colour c)            { return heroicon ("tag", c); }

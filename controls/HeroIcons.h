@@ -36,6 +36,7 @@ namespace HeroIcons
     std::unique_ptr<juce::Drawable> tableCells (juce::Colour);
     std::unique_ptr<juce::Drawable> folderOpen (juce::Colour);
     std::unique_ptr<juce::Drawable> square2Stack (juce::Colour);
+    std::unique_ptr<juce::Drawable> clock (juce::Colour);
 
     // Filled icons of this system's own.
     std::unique_ptr<juce::Drawable> cog (juce::Colour);

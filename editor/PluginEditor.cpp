@@ -73,12 +73,15 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
     frequencyRuler.addMouseListener (this, false);
     dbRuler.addMouseListener (this, false);
     addAndMakeVisible (bubbleLayer);
+    addChildComponent (history);
+    addChildComponent (momentBanner);
     addAndMakeVisible (toolbars);
     addChildComponent (notePopover);
     addChildComponent (layersPanel);
     addChildComponent (snapshotsPanel);
 
     wireToolbars();
+    wireHistory();
     wireAnnotationEditing();
     wireSidebars();
 
@@ -102,6 +105,9 @@ QuillviewEditor::QuillviewEditor (QuillviewProcessor& p)
 
         processor.dispatchPendingParameterChanges();
         comparison.follow();
+
+        if (historyShown)
+            history.update();
     };
 
     // What the display reads out to assistive technology follows the spectrum while it moves,
@@ -223,17 +229,29 @@ void QuillviewEditor::layoutChrome()
     const auto rulerWidth = juce::jmin (inner, dbRulerWidth);
     const auto rulerHeight = juce::jmin (h, frequencyRulerHeight);
 
-    dbRuler.setBounds (left, 0, rulerWidth, juce::jmax (h, frequencyRulerHeight) - frequencyRulerHeight);
-    frequencyRuler.setBounds (left + rulerWidth, h - rulerHeight, inner - rulerWidth, rulerHeight);
+    // The history pane sits under the frequency ruler, across the dB ruler's column (its time
+    // edge) and the display's width; the display keeps its least height above it.
+    const auto belowToolbarsTop = juce::jmax (h, frequencyRulerHeight) - frequencyRulerHeight;
+    const auto wanted = historyHeight >= 0 ? historyHeight : juce::roundToInt ((float) belowToolbarsTop * historyShare);
+    const auto paneHeight = historyShown ? juce::jlimit (0, juce::jmax (0, belowToolbarsTop - displayMinimumHeight),
+                                                         juce::jmax (historyMinimumHeight, wanted))
+                                         : 0;
+    const auto displayHeight = belowToolbarsTop - paneHeight;
 
-    spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, h - rulerHeight };
+    dbRuler.setBounds (left, 0, rulerWidth, displayHeight);
+    frequencyRuler.setBounds (left + rulerWidth, displayHeight, inner - rulerWidth, rulerHeight);
+    history.setVisible (historyShown && paneHeight > 0);
+    history.setBounds (left, displayHeight + rulerHeight, inner, paneHeight);
+
+    spectrumArea = { left + rulerWidth, 0, inner - rulerWidth, displayHeight };
     spectrum.setBounds (spectrumArea);
     shareBackground();
     grid.setBounds (spectrumArea);
     annotationLayer.setBounds (spectrumArea);
 
     // The bubbles straddle the frequency ruler, overhanging it so a bubble at either end shows whole.
-    bubbleLayer.setBounds (left + rulerWidth - 42, h - rulerHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
+    bubbleLayer.setBounds (left + rulerWidth - 42, displayHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
+    momentBanner.setBounds (momentBanner.boundsAt (spectrumArea.getPosition() + juce::Point<int> (8, 6)));
 
     helpTip.setVisible (false);
 
@@ -592,6 +610,55 @@ void QuillviewEditor::deleteSelected()
 
     notePopover.hide();
     annotationLayer.clearSelection();
+}
+
+void QuillviewEditor::wireHistory()
+{
+    toolbars.onHistoryToggled = [this] (bool on) { setHistoryShown (on); };
+
+    history.onRecall = [this] (const float* levels, double hostTime, double ageSeconds) { spectrum.recall (levels, hostTime, ageSeconds); };
+    history.onRecallSongTime = [this] (double hostTime)
+    {
+        std::array<float, SpectralTimelineCache::numColumns> levels {};
+
+        if (processor.timelineCache.readSlot (hostTime, levels.data()))
+            spectrum.recall (levels.data(), hostTime, 0.0);
+        else
+            showNotice ("Nothing of the song was recorded at " + RecalledMoment::songTimeText (hostTime) + ".", NoticeBanner::Kind::refused);
+    };
+    history.onLive = [this] { spectrum.returnToLive(); };
+    history.onResizeRequested = [this] (int height)
+    {
+        historyHeight = juce::jmax (historyMinimumHeight, height);
+        layoutChrome();
+    };
+
+    momentBanner.onLive = [this] { spectrum.returnToLive(); };
+    spectrum.onRecalledChanged = [this] { refreshMomentBanner(); };
+}
+
+void QuillviewEditor::setHistoryShown (bool shouldShow)
+{
+    if (historyShown == shouldShow)
+        return;
+
+    historyShown = shouldShow;
+    toolbars.setHistoryShown (shouldShow);
+    layoutChrome();
+
+    if (! shouldShow && spectrum.getRecalledMoment().isPinned())
+        spectrum.returnToLive();
+}
+
+void QuillviewEditor::refreshMomentBanner()
+{
+    const auto& moment = spectrum.getRecalledMoment();
+
+    if (! moment.isPinned())
+        history.forgetRecalledRow();
+
+    momentBanner.show (moment.isShown() ? "Recalled  " + moment.describe() : juce::String());
+    momentBanner.setBounds (momentBanner.boundsAt (spectrumArea.getPosition() + juce::Point<int> (8, 6)));
 }
 
 void QuillviewEditor::wireAnnotationEditing()
@@ -1051,6 +1118,12 @@ std::vector<juce::Component*> QuillviewEditor::keyboardFocusOrder() const
     if (annotationLayer.isShowing())
         order.push_back (const_cast<AnnotationLayer*> (&annotationLayer));
 
+    if (momentBanner.isShowing())
+        order.push_back (&const_cast<MomentBanner&> (momentBanner).getLiveButton());
+
+    if (history.isShowing())
+        order.push_back (const_cast<HistoryPane*> (&history));
+
     for (auto* button : toolbars.keyboardOrder (false))
         order.push_back (button);
 
@@ -1096,8 +1169,15 @@ bool QuillviewEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
+        // With nothing selected, Escape leaves a recalled moment for the live display.
         if (! hasSelection && ! notePopover.isVisible())
-            return false;
+        {
+            if (! spectrum.getRecalledMoment().isShown())
+                return false;
+
+            spectrum.returnToLive();
+            return true;
+        }
 
         notePopover.hide();
         annotationLayer.clearSelection();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/InstanceComparison.h"
+#include "editor/MomentBanner.h"
 #include "annotation/AnnotationLayer.h"
 #include "annotation/MeasurementBubbleLayer.h"
 #include "annotation/NotePopover.h"
@@ -10,6 +11,7 @@
 #include "controls/NoticeBanner.h"
 #include "controls/ToolHelpTip.h"
 #include "display/FrequencyGrid.h"
+#include "display/HistoryPane.h"
 #include "display/RangeSelector.h"
 #include "display/SpectrumComponent.h"
 #include "editor/SidebarSlide.h"
@@ -46,6 +48,10 @@ public:
     static constexpr int dbRulerWidth = 28;
     static constexpr int frequencyRulerHeight = 34;
     static constexpr int resizeSettleMs = 150;
+    /** The history pane's heights: what it starts at (of the height below the toolbars' top),
+        its least, and what the display keeps above it. */
+    static constexpr float historyShare = 0.3f;
+    static constexpr int historyMinimumHeight = 64, displayMinimumHeight = 180;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -118,6 +124,12 @@ public:
     AnnotationSnapshot* loadSpectrumFile (const juce::File&);
     static constexpr int maxDroppedFiles = 16;
 
+    /** Shows or hides the history pane under the display (the History button). */
+    void setHistoryShown (bool);
+    bool isHistoryShown() const noexcept                { return historyShown; }
+    HistoryPane& getHistoryPane() noexcept              { return history; }
+    MomentBanner& getMomentBanner() noexcept            { return momentBanner; }
+
     NoticeBanner& getNotice() noexcept                  { return notice; }
     void showNotice (const juce::String& text, NoticeBanner::Kind);
 
@@ -146,6 +158,9 @@ private:
     void annotationsChanged() override;
 
     void wireToolbars();
+    /** The history pane, the recalled moment's banner and the ways back to live. */
+    void wireHistory();
+    void refreshMomentBanner();
     void wireAnnotationEditing();
     /** The note's ways in and out: Escape, a click away, the window's keys. */
     void wireNotes();
@@ -178,6 +193,10 @@ private:
     RangeSelector frequencyRuler;
     RangeSelector dbRuler;
     MeasurementBubbleLayer bubbleLayer;
+    HistoryPane history { processor.sessionRing, processor.viewport, processor.annotations };
+    MomentBanner momentBanner;
+    bool historyShown = false;
+    int historyHeight = -1;   // as the user dragged it; -1 until then
     LayersPanel layersPanel;
     SnapshotsPanel snapshotsPanel;
 

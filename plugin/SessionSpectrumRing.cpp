@@ -44,10 +44,25 @@ bool SessionSpectrumRing::readRow (int age, float* destination, double& hostTime
     const juce::SpinLock::ScopedLockType guard (lock);
     const auto written = rowsWritten.load (std::memory_order_relaxed);
 
-    if (destination == nullptr || age < 0 || (juce::uint64) age >= juce::jmin (written, (juce::uint64) numRows))
+    if (age < 0 || (juce::uint64) age >= written)
         return false;
 
-    const auto row = (size_t) ((written - 1 - (juce::uint64) age) % numRows);
+    return copyRow (written, written - 1 - (juce::uint64) age, destination, hostTime);
+}
+
+bool SessionSpectrumRing::readRowNumber (juce::uint64 index, float* destination, double& hostTime) const
+{
+    const juce::SpinLock::ScopedLockType guard (lock);
+    return copyRow (rowsWritten.load (std::memory_order_relaxed), index, destination, hostTime);
+}
+
+bool SessionSpectrumRing::copyRow (juce::uint64 written, juce::uint64 index, float* destination, double& hostTime) const
+{
+    // Kept: written already, and not yet overwritten.
+    if (destination == nullptr || index >= written || written - index > (juce::uint64) numRows)
+        return false;
+
+    const auto row = (size_t) (index % numRows);
     const auto* levelsOfRow = levels.data() + row * numColumns;
 
     for (int j = 0; j < numColumns; ++j)

@@ -31,6 +31,9 @@ public:
 
     /** The row `age` rows before the newest (0: the newest), and its host time (negative: none). */
     bool readRow (int age, float* destination, double& hostTime) const;
+    /** The same by the row's number since the start (0: the first row ever written), while the
+        ring still keeps it: a reader that counted the rows reads exactly those. */
+    bool readRowNumber (juce::uint64 index, float* destination, double& hostTime) const;
 
     /** The rows kept, at most `numRows`. */
     int getNumRows() const;
@@ -39,6 +42,8 @@ public:
     size_t getBytesHeld() const;
 
 private:
+    bool copyRow (juce::uint64 written, juce::uint64 index, float* destination, double& hostTime) const;
+
     mutable juce::SpinLock lock;
     std::vector<std::int16_t> levels;     // numRows x numColumns, once written into
     std::vector<double> hostTimes;

@@ -2,6 +2,10 @@
 
 juce::int64 SpectralTimelineCache::keyOf (double hostTimeSeconds) noexcept
 {
+    // A time no song reaches (or none at all) has a key of its own that nothing is stored at.
+    if (! std::isfinite (hostTimeSeconds) || std::abs (hostTimeSeconds) > 1.0e12)
+        return std::numeric_limits<juce::int64>::min();
+
     return (juce::int64) std::floor (hostTimeSeconds * slotsPerSecond);
 }
 

@@ -5,6 +5,7 @@
 #include "plugin/SpectrumColumns.h"
 
 #include <array>
+#include <limits>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -121,20 +121,20 @@ void SpectrumAnalyzer::setTimeline (SpectralTimelineCache& cache, SessionSpectru
     timelinePlaying = &playing;
 }
 
-void SpectrumAnalyzer::keepInHistory (const float* db, int numBins, int fftSize, double sampleRate, int hopSamples)
+void SpectrumAnalyzer::keepInHistory (const float* db, int numBins, int size, double rate, int hopSamples)
 {
     if (timeline == nullptr)
         return;
 
     // One reduction serves both histories.
-    const auto& columns = db != nullptr ? historyColumns.reduce (db, numBins, fftSize, sampleRate) : SpectrumColumns::silence();
+    const auto& columns = db != nullptr ? historyColumns.reduce (db, numBins, size, rate) : SpectrumColumns::silence();
     const auto songTime = recordingTime();
 
     if (songTime >= 0.0)
         timeline->storeColumns (songTime, columns);
 
     const auto hostTime = timelineTime->load (std::memory_order_relaxed);
-    session->append (columns, hopSamples, sampleRate, timelinePlaying->load (std::memory_order_relaxed) ? hostTime : -1.0);
+    session->append (columns, hopSamples, rate, timelinePlaying->load (std::memory_order_relaxed) ? hostTime : -1.0);
 }
 
 double SpectrumAnalyzer::recordingTime() const noexcept
