@@ -557,7 +557,7 @@ juce::Rectangle<int> HistoryPane::readOutBox() const
     if (text.isEmpty())
         return {};
 
-    const auto width = (int) juce::GlyphArrangement::getStringWidth (juce::Font (juce::FontOptions (11.0f)), text) + 12;
+    const auto width = (int) juce::GlyphArrangement::getStringWidth (juce::Font (juce::FontOptions (11.0f)), text) + 18;
     auto x = pointer.x + 12, y = pointer.y - 24;
 
     if (x + width > getWidth() - 4)

@@ -39,8 +39,8 @@ public:
     ~QuillviewEditor() override;
 
     static constexpr int defaultWidth = 900, defaultHeight = 568;
-    // 445 px is what the left toolbar needs to show every control, Tilt included.
-    static constexpr int minimumWidth = 600, minimumHeight = 445;
+    // 473 px is what the left toolbar needs to show every control, Tilt included.
+    static constexpr int minimumWidth = 600, minimumHeight = 473;
     static constexpr int maximumWidth = 1800, maximumHeight = 1068;
     static constexpr int helpTipWidth = 240;
     static constexpr int sidebarWidth = 250;

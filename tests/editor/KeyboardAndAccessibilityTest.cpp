@@ -91,7 +91,7 @@ TEST (Keyboard, TabWalksTheWindowInItsOrderAndBack)
 
     ASSERT_GT (leftCount, 5u);
     EXPECT_EQ (order[0], editor.getToolbars().findButton ("Hold"));
-    EXPECT_EQ (order[3], editor.getToolbars().findButton ("Bands")) << "the hosted keyboard test tabs four times to it";
+    EXPECT_EQ (order[4], editor.getToolbars().findButton ("Bands")) << "the hosted keyboard test tabs five times to it";
     EXPECT_EQ (order[leftCount], &editor.getAnnotationLayer()) << "the display after the left toolbar";
     EXPECT_EQ (order[leftCount + 1]->getTitle(), "Select") << "then the right toolbar from its top";
     EXPECT_EQ (order.back(), editor.getToolbars().findButton ("Help"));

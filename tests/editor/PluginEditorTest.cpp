@@ -37,7 +37,7 @@ TEST (QuillviewEditor, LaysOutTheChromeAroundTheSpectrum)
 {
     const Layout cases[] {
         { 900, 568,   { 36, 0, 28, 534 },   { 64, 534, 800, 34 },   { 64, 0, 800, 534 } },
-        { 600, 445,   { 36, 0, 28, 411 },   { 64, 411, 500, 34 },   { 64, 0, 500, 411 } },
+        { 600, 473,   { 36, 0, 28, 439 },   { 64, 439, 500, 34 },   { 64, 0, 500, 439 } },
         { 1800, 1068, { 36, 0, 28, 1034 },  { 64, 1034, 1700, 34 }, { 64, 0, 1700, 1034 } },
         { 50, 300,    { 14, 0, 0, 266 },    { 14, 266, 0, 34 },     { 14, 0, 0, 266 } },     // narrower than the strips
         { 900, 20,    { 36, 0, 28, 0 },     { 64, 0, 800, 20 },     { 64, 0, 800, 0 } },     // lower than the ruler
@@ -52,7 +52,7 @@ TEST (QuillviewEditor, LaysOutTheChromeAroundTheSpectrum)
     EXPECT_TRUE (editor.isResizable());
     ASSERT_NE (editor.getConstrainer(), nullptr);
     EXPECT_EQ (editor.getConstrainer()->getMinimumWidth(), 600);
-    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 445);
+    EXPECT_EQ (editor.getConstrainer()->getMinimumHeight(), 473);
     EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 1800);
     EXPECT_EQ (editor.getConstrainer()->getMaximumHeight(), 1068);
 
@@ -164,7 +164,7 @@ TEST (QuillviewEditor, PicturesAtThreeSizesAndDuringAResize)
         QuillviewEditor editor (processor);
         editor.getSpectrumView().stopTimer();
 
-        for (const auto& [w, h] : { std::pair { 600, 445 }, std::pair { 900, 568 }, std::pair { 1800, 1068 } })
+        for (const auto& [w, h] : { std::pair { 600, 473 }, std::pair { 900, 568 }, std::pair { 1800, 1068 } })
         {
             editor.setSize (w, h);
             editor.rebuildDomeTexture();
@@ -214,7 +214,7 @@ TEST (QuillviewEditor, EveryControlIsReachableAtEverySizeTheWindowAllows)
         [&] { toolbars.setSelectedMeasurement (nullptr); toolbars.setSelectedSnapshot (processor.annotations.snapshots[0]); },
     };
 
-    const char* always[] { "Hold", "FFT", "RTA", "Bands", "Window", "Tilt", "Stereo", "Left", "Right", "Mid (M)", "Side (S)",
+    const char* always[] { "Hold", "History", "FFT", "RTA", "Bands", "Window", "Tilt", "Stereo", "Left", "Right", "Mid (M)", "Side (S)",
                            "Monitoring", "Select", "Measure", "Pencil", "Snap", "Layers", "Snapshots", "Help" };
 
     for (const auto& select : selections)

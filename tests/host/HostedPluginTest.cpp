@@ -1257,9 +1257,9 @@ TEST (HostedVst3, TheKeyboardFindsItsWayInAndKeysAtAnEndSendTheHostNothing)
     type (XK_Tab);
     EXPECT_GT (ringPixels (grabWindow (*editor), toolbarTop), ringPixels (before, toolbarTop) + 30) << "Hold wears its ring";
 
-    // Three more to the band resolution (Hold, FFT, RTA, Bands). Its option starts at 1/3 octave,
-    // the second of five. Keys at an end change nothing and send the host nothing.
-    for (int i = 0; i < 3; ++i)
+    // Four more to the band resolution (Hold, History, FFT, RTA, Bands). Its option starts at 1/3
+    // octave, the second of five. Keys at an end change nothing and send the host nothing.
+    for (int i = 0; i < 4; ++i)
         type (XK_Tab);
 
     for (const auto symbol : { XK_Home, XK_Home, XK_Up, XK_End, XK_End, XK_Down })
