@@ -10,21 +10,18 @@ endif()
 
 # The changes scripts/bootstrap.sh carries on top of JUCE (scripts/juce-patches): a tree without
 # them builds a plug-in that behaves differently, so the build stops and names the patch.
-file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_audio_plugin_client/detail/juce_LinuxMessageThread.h" quillview_message_thread)
-if(NOT quillview_message_thread MATCHES "waitForEvents")
-    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/message-thread-waits.patch: run scripts/bootstrap.sh")
-endif()
-file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_gui_basics/native/juce_Windowing_linux.cpp" quillview_linux_windowing)
-if(NOT quillview_linux_windowing MATCHES "vBlankListenerAdded")
-    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/window-refresh-rests.patch: run scripts/bootstrap.sh")
-endif()
-if(NOT quillview_linux_windowing MATCHES "An opaque window paints every pixel of the areas itself")
-    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/opaque-window-skips-clear.patch: run scripts/bootstrap.sh")
-endif()
+function(quillview_require_juce_patch source marker patch)
+    file(READ "${QUILLVIEW_JUCE_DIR}/modules/${source}" text)
+    if(NOT text MATCHES "${marker}")
+        message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/${patch}: run scripts/bootstrap.sh")
+    endif()
+endfunction()
 
-file(READ "${QUILLVIEW_JUCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp" quillview_lv2_client)
-if(NOT quillview_lv2_client MATCHES "never a read through null")
-    message(FATAL_ERROR "JUCE in ${QUILLVIEW_JUCE_DIR} lacks scripts/juce-patches/lv2-unconnected-inputs.patch: run scripts/bootstrap.sh")
-endif()
+quillview_require_juce_patch(juce_audio_plugin_client/detail/juce_LinuxMessageThread.h "waitForEvents" message-thread-waits.patch)
+quillview_require_juce_patch(juce_gui_basics/native/juce_Windowing_linux.cpp "vBlankListenerAdded" window-refresh-rests.patch)
+quillview_require_juce_patch(juce_gui_basics/native/juce_Windowing_linux.cpp "An opaque window paints every pixel of the areas itself"
+                             opaque-window-skips-clear.patch)
+quillview_require_juce_patch(juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp "never a read through null"
+                             lv2-unconnected-inputs.patch)
 
 add_subdirectory("${QUILLVIEW_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

@@ -436,6 +436,23 @@ namespace
 
         return count;
     }
+
+    /** What the X server shows of `area` once the window is at rest: three pictures a second
+        apart the same (a loaded machine delays the ticks, it does not stop them). */
+    juce::Image grabWhenStill (juce::Component& window, juce::Rectangle<int> area)
+    {
+        auto last = grabWindow (window, area);
+
+        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
+        {
+            pumpMessages (1000);
+            auto next = grabWindow (window, area);
+            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
+            last = std::move (next);
+        }
+
+        return last;
+    }
 }
 
 TEST_P (HostedPlugin, AHostChangeShowsItsWheelAndNothingIsSentBack)
@@ -703,29 +720,12 @@ TEST_P (HostedPlugin, AWindowPaintedInPartsShowsWhatAWholePaintShows)
     ASSERT_NE (monitoring, nullptr);
     monitoring->setValueNotifyingHost (0.0f);
 
-    // At rest once three pictures a second apart are the same (a loaded machine delays the
-    // ticks, it does not stop them).
     const auto size = editor->getLocalBounds();
-    const auto grabWhenStill = [&]
-    {
-        auto last = grabWindow (*editor, size);
-
-        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
-        {
-            pumpMessages (1000);
-            auto next = grabWindow (*editor, size);
-            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
-            last = std::move (next);
-        }
-
-        return last;
-    };
-
-    const auto inParts = grabWhenStill();
+    const auto inParts = grabWhenStill (*editor, size);
     editor->setSize (size.getWidth() + 40, size.getHeight() + 30);
     pumpMessages (1000);
     editor->setSize (size.getWidth(), size.getHeight());
-    const auto whole = grabWhenStill();
+    const auto whole = grabWhenStill (*editor, size);
 
     editor.reset();
     pumpMessages (100);
@@ -794,26 +794,11 @@ TEST_P (HostedPlugin, ASidechainSoundingIsDrawnAroundItsFrequencyAndLeavesTheSig
     drWindow->setValueNotifyingHost (0.0f);
 
     const auto size = editor->getLocalBounds();
-    const auto grabWhenStill = [&]
-    {
-        auto last = grabWindow (*editor, size);
-
-        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
-        {
-            pumpMessages (1000);
-            auto next = grabWindow (*editor, size);
-            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
-            last = std::move (next);
-        }
-
-        return last;
-    };
-
-    const auto silent = grabWhenStill();
+    const auto silent = grabWhenStill (*editor, size);
     playing = mainTone;
-    const auto signal = grabWhenStill();
+    const auto signal = grabWhenStill (*editor, size);
     playing = bothTones;
-    const auto withSidechain = grabWhenStill();
+    const auto withSidechain = grabWhenStill (*editor, size);
 
     editor.reset();
     pumpMessages (100);
@@ -823,25 +808,10 @@ TEST_P (HostedPlugin, ASidechainSoundingIsDrawnAroundItsFrequencyAndLeavesTheSig
     EXPECT_EQ (outputDiffers.load(), 0);
 
     // The columns where each sound changed the picture.
-    const auto changedColumns = [] (const juce::Image& a, const juce::Image& b)
-    {
-        juce::Range<int> columns;
-        int pixels = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                {
-                    columns = pixels++ == 0 ? juce::Range<int> (x, x + 1) : columns.getUnionWith (juce::Range<int> (x, x + 1));
-                }
-
-        return std::pair { columns, pixels };
-    };
-
-    const auto [mainColumns, mainPixels] = changedColumns (silent, signal);
-    const auto [sideColumns, sidePixels] = changedColumns (signal, withSidechain);
-    ASSERT_GT (mainPixels, 500) << "the main tone is drawn";
-    ASSERT_GT (sidePixels, 500) << "the sidechain's tone is drawn";
+    const auto byMain = differenceOf (silent, signal), bySidechain = differenceOf (signal, withSidechain);
+    const auto mainColumns = byMain.bounds.getHorizontalRange(), sideColumns = bySidechain.bounds.getHorizontalRange();
+    ASSERT_GT (byMain.pixels, 500) << "the main tone is drawn";
+    ASSERT_GT (bySidechain.pixels, 500) << "the sidechain's tone is drawn";
 
     // The sidechain's changes lie in a narrow stretch (200 Hz and its skirts, not a line along
     // the whole display), well left of the 4 kHz tone, whose columns it leaves as they were.
@@ -895,22 +865,7 @@ TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrack
     drWindow->setValueNotifyingHost (0.0f);
 
     const auto size = editor->getLocalBounds();
-    const auto grabWhenStill = [&]
-    {
-        auto last = grabWindow (*editor, size);
-
-        for (int second = 0, same = 0; second < 40 && same < 2; ++second)
-        {
-            pumpMessages (1000);
-            auto next = grabWindow (*editor, size);
-            same = pixelsThatDiffer (last, next) == 0 ? same + 1 : 0;
-            last = std::move (next);
-        }
-
-        return last;
-    };
-
-    const auto alone = grabWhenStill();
+    const auto alone = grabWhenStill (*editor, size);
 
     // The session's choice, restored as a host restores a session: by the other track's name.
     const auto stateComparingWith = [&] (const juce::String& name)
@@ -925,7 +880,7 @@ TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrack
 
     const auto comparing = stateComparingWith ("Bass");
     kick->setStateInformation (comparing.getData(), (int) comparing.getSize());
-    const auto withBass = grabWhenStill();
+    const auto withBass = grabWhenStill (*editor, size);
     EXPECT_GT (pixelsThatDiffer (alone.getClippedImage (size.withTrimmedLeft (size.getWidth() - 48)),
                                  withBass.getClippedImage (size.withTrimmedLeft (size.getWidth() - 48))), 20)
         << "the Compare button lights up";
@@ -935,7 +890,7 @@ TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrack
     bassAudio.reset();
     bass->releaseResources();
     bass.reset();
-    const auto afterBass = grabWhenStill();
+    const auto afterBass = grabWhenStill (*editor, size);
 
     const auto saved = pluginStateOf (*kick);
     editor.reset();
@@ -947,15 +902,9 @@ TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrack
     // gone, it faded out completely, and the choice stays in the session, by name. (The right
     // toolbar's Compare button shows the comparison, lit, then marked as not present.)
     const auto display = size.withTrimmedRight (48);
-    juce::Range<int> columns;
-    int pixels = 0;
-
-    for (int y = 0; y < display.getHeight(); ++y)
-        for (int x = 0; x < display.getWidth(); ++x)
-            if (alone.getPixelAt (x, y) != withBass.getPixelAt (x, y))
-                columns = pixels++ == 0 ? juce::Range<int> (x, x + 1) : columns.getUnionWith (juce::Range<int> (x, x + 1));
-
-    EXPECT_GT (pixels, 500) << "the other instance is drawn";
+    const auto drawn = differenceOf (alone.getClippedImage (display), withBass.getClippedImage (display));
+    const auto columns = drawn.bounds.getHorizontalRange();
+    EXPECT_GT (drawn.pixels, 500) << "the other instance is drawn";
     EXPECT_LT (columns.getLength(), size.getWidth() / 8) << columns.getStart() << ".." << columns.getEnd();
     EXPECT_LT (columns.getEnd(), size.getWidth() / 2);
     const auto difference = differenceOf (alone.getClippedImage (display), afterBass.getClippedImage (display));

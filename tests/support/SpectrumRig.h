@@ -37,32 +37,9 @@ struct SpectrumRig
     /** Plays `main` on both main channels and `sidechain` on every sidechain channel. */
     void playWithSidechain (const std::vector<float>& main, const std::vector<float>& sidechain, int hop = 4096)
     {
-        const auto total = processor.getTotalNumInputChannels();
-        juce::AudioBuffer<float> buffer (total, blockSize);
-        juce::MidiBuffer midi;
-        int sinceTick = 0;
-
-        for (size_t start = 0; start < main.size(); start += (size_t) blockSize)
-        {
-            const auto n = (int) std::min<size_t> ((size_t) blockSize, main.size() - start);
-            buffer.setSize (total, n, false, false, true);
-
-            for (int ch = 0; ch < total; ++ch)
-                buffer.copyFrom (ch, 0, (ch < 2 ? main : sidechain).data() + start, n);
-
-            processor.processBlock (buffer, midi);
-            sinceTick += n;
-
-            if (sinceTick >= hop)
-            {
-                sinceTick = 0;
-                settle();
-                view->advance();
-            }
-        }
-
-        settle();
-        view->advance();
+        std::vector<const std::vector<float>*> channels ((size_t) processor.getTotalNumInputChannels(), &sidechain);
+        channels[0] = channels[1] = &main;
+        playChannels (channels, hop);
     }
 
     ~SpectrumRig()
@@ -74,16 +51,26 @@ struct SpectrumRig
     /** Plays left/right through the processor; ticks the view after every `hop` samples. */
     void play (const std::vector<float>& left, const std::vector<float>& right, int hop = 4096)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        playChannels ({ &left, &right }, hop);
+    }
+
+    /** Plays one signal per channel, all as long as the first, in host-sized blocks. */
+    void playChannels (const std::vector<const std::vector<float>*>& channels, int hop)
+    {
+        const auto numChannels = (int) channels.size();
+        const auto length = channels.front()->size();
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
         int sinceTick = 0;
 
-        for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
+        for (size_t start = 0; start < length; start += (size_t) blockSize)
         {
-            const auto n = (int) std::min<size_t> ((size_t) blockSize, left.size() - start);
-            buffer.setSize (2, n, false, false, true);
-            buffer.copyFrom (0, 0, left.data() + start, n);
-            buffer.copyFrom (1, 0, right.data() + start, n);
+            const auto n = (int) std::min<size_t> ((size_t) blockSize, length - start);
+            buffer.setSize (numChannels, n, false, false, true);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, channels[(size_t) ch]->data() + start, n);
+
             processor.processBlock (buffer, midi);
             sinceTick += n;
 
