@@ -197,7 +197,8 @@ TEST (WindowScenes, PicturesOfTheScenesStayAsTheyWere)
         // Anything more is a change in what is drawn.
         // The busy scene's references were written again when the strokes frozen in snapshots
         // stopped taking the opacity of the shape drawn just before them, and all of them when
-        // the Compare button joined Snap in the right toolbar (the only pixels that changed).
+        // the Compare button joined Snap in the right toolbar, and again when the History button
+        // joined Hold in the left one (each time the only pixels that changed).
         const auto allowed = 16 + (p.scale > 1.0f ? picture.getHeight() : 0);
         const auto curves = curvePixels (p, picture);
         const auto difference = comparePictures (expected, picture, &curves);

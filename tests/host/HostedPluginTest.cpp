@@ -821,6 +821,111 @@ TEST_P (HostedPlugin, ASidechainSoundingIsDrawnAroundItsFrequencyAndLeavesTheSig
     keepPicture (withSidechain, juce::String ("hosted-sidechain-") + GetParam().name);
 }
 
+TEST_P (HostedPlugin, LocatingAStoppedTransportShowsWhatWasPlayedThere)
+{
+    // A host's transport: it plays from 0:00 while the audio runs, then stops and is located.
+    struct Transport  : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds.load());
+            info.setTimeInSamples ((juce::int64) std::llround (seconds.load() * 48000.0));
+            info.setIsPlaying (playing.load());
+            info.setBpm (120.0);
+            info.setPpqPosition (seconds.load() * 2.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+
+        std::atomic<double> seconds { 0.0 };
+        std::atomic<bool> playing { true };
+    } transport;
+
+    juce::PluginDescription description;
+    auto instance = load (GetParam(), description);
+    ASSERT_NE (instance, nullptr);
+    using Set = juce::AudioChannelSet;
+    ASSERT_TRUE (instance->setBusesLayout (layoutOf (*instance, Set::stereo(), Set::stereo())));
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (48000.0, 512);
+
+    // The song: 1 kHz from 0:00 to 0:04, 4 kHz to 0:08; then the transport stops in silence.
+    const auto songSamples = (juce::int64) 8 * 48000;
+    auto audio = std::make_unique<RealTimeSignal> ([&] (auto& buffer, auto& midi) { instance->processBlock (buffer, midi); },
+                                                   2, [&] (auto& buffer, juce::int64 first)
+    {
+        const auto playing = first < songSamples;
+        transport.playing = playing;
+
+        if (playing)
+            transport.seconds = (double) first / 48000.0;
+
+        const auto hz = first < songSamples / 2 ? 1000.0 : 4000.0;
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto value = playing ? 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) (first + i) / 48000.0) : 0.0f;
+            buffer.setSample (0, i, value);
+            buffer.setSample (1, i, value);
+        }
+    });
+
+    juce::Desktop::setMousePosition ({ 1910, 1070 });
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // Played to the end and stopped there: the live display falls to silence.
+    while (transport.playing.load() || transport.seconds.load() < 7.9)
+        pumpMessages (100);
+
+    const auto size = editor->getLocalBounds();
+    const auto live = grabWhenStill (*editor, size);
+
+    const auto locateTo = [&] (double seconds)
+    {
+        transport.seconds = seconds;
+        return grabWhenStill (*editor, size);
+    };
+
+    const auto at2 = locateTo (2.0);
+    const auto at6 = locateTo (6.0);
+    const auto at30 = locateTo (30.0);
+    keepPicture (at2, juce::String ("hosted-recalled-2s-") + GetParam().name);
+
+    editor.reset();
+    pumpMessages (100);
+    audio.reset();
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+
+    // Where a frequency's column of the display is drawn highest against the live picture.
+    const auto area = juce::Rectangle<int> (64, 0, size.getWidth() - 100, size.getHeight() - 34);
+    const auto columnOf = [&] (double hz) { return area.getX() + juce::roundToInt (area.getWidth() * std::log (hz / 20.0) / std::log (1000.0)); };
+    const auto reach = [&] (const juce::Image& picture, double hz)
+    {
+        auto highest = area.getBottom();
+
+        for (int x = columnOf (hz) - 2; x <= columnOf (hz) + 2; ++x)
+            for (int y = area.getY() + 30; y < area.getBottom(); ++y)
+                if (picture.getPixelAt (x, y) != live.getPixelAt (x, y))
+                {
+                    highest = juce::jmin (highest, y);
+                    break;
+                }
+
+        return area.getBottom() - highest;   // how far above the foot
+    };
+
+    EXPECT_GT (reach (at2, 1000.0), area.getHeight() / 2) << "0:02 shows its 1 kHz";
+    EXPECT_LT (reach (at2, 4000.0), reach (at2, 1000.0) - 150) << "and no 4 kHz";
+    EXPECT_GT (reach (at6, 4000.0), area.getHeight() / 2) << "0:06 shows its 4 kHz";
+    EXPECT_LT (reach (at6, 1000.0), reach (at6, 4000.0) - 150) << "and no 1 kHz";
+    EXPECT_LT (pixelsThatDiffer (at30, live), 50) << "0:30 was never played: the live display";
+}
+
 TEST (HostedVst3, AnotherInstanceIsDrawnBehindByItsTrackNameAndFadesWhenItsTrackGoes)
 {
     // Two instances in one host, on tracks the host names: "Kick" plays 4 kHz, "Bass" 200 Hz.
