@@ -31,7 +31,18 @@ void SpectralTimelineCache::storeColumns (double hostTimeSeconds, const Spectrum
         index.swap (keys);
     }
 
+    // A hop longer than a slot leaves slots between two spectra: while the song plays on, they
+    // take the newer one, whose window covers them. A jump (a loop, a locate) fills nothing.
     const auto key = keyOf (hostTimeSeconds);
+    const auto first = key > lastStoredKey && key - lastStoredKey <= maxFilledSlots ? lastStoredKey + 1 : key;
+    lastStoredKey = key;
+
+    for (auto slot = first; slot <= key; ++slot)
+        storeSlot (slot, reduced);
+}
+
+void SpectralTimelineCache::storeSlot (juce::int64 key, const SpectrumColumns::Levels& reduced)
+{
     const juce::SpinLock::ScopedLockType guard (lock);
     auto at = std::lower_bound (index.begin(), index.end(), key, [] (const auto& entry, juce::int64 k) { return entry.first < k; });
     int row;

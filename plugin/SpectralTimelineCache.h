@@ -55,11 +55,16 @@ public:
         return SpectrumColumns::columnBins (column, numBins, fftSize, sampleRate);
     }
 
+    /** The most slots a hop may leave between two spectra that the newer one fills (a second). */
+    static constexpr int maxFilledSlots = 5;
+
 private:
+    void storeSlot (juce::int64 key, const SpectrumColumns::Levels&);
 
     mutable juce::SpinLock lock;
     std::vector<std::int16_t> levels;                      // maxSlots x numColumns, once stored into
     std::vector<std::pair<juce::int64, int>> index;         // by key: the slot's row in `levels`
 
     SpectrumColumns columns;   // analysis thread only
+    juce::int64 lastStoredKey = std::numeric_limits<juce::int64>::min() / 2;   // analysis thread only
 };

@@ -83,6 +83,27 @@ TEST (SpectralTimelineCache, SlotsAreTwoHundredMillisecondsOfSongTimeAndOnlyAnEx
     EXPECT_FALSE (cache.readSlot (10.2, read.data())) << "the next slot was never stored";
     EXPECT_FALSE (cache.readSlot (9.99, read.data()));
     EXPECT_FALSE (cache.readSlot (-1.0, read.data()));
+    EXPECT_FALSE (cache.readSlot (1.0e300, read.data()));
+    EXPECT_FALSE (cache.readSlot (std::numeric_limits<double>::infinity(), read.data()));
+
+    // A hop of 0.7 s (order 16) leaves three slots between two spectra: the newer one fills them,
+    // its window covers them. A jump back (a loop) or ahead by more than a second fills nothing.
+    struct Case { double from, to; int slotsAfter; const char* what; };
+    const Case cases[] {
+        { 20.05, 20.75, 4, "played on: 20.2, 20.4 and 20.6 filled" },
+        { 30.05, 12.05, 2, "looped back: only the new slot" },
+        { 40.05, 41.45, 2, "a locate 1.4 s ahead: only the new slot" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SpectralTimelineCache song;
+        song.storeSnapshot (c.from, quiet.data(), numBins, fftSize, rate);
+        song.storeSnapshot (c.to, loud.data(), numBins, fftSize, rate);
+        EXPECT_EQ (song.getNumSlots(), c.slotsAfter) << c.what;
+        ASSERT_TRUE (song.readSlot (c.to, read.data())) << c.what;
+        EXPECT_NEAR (*std::max_element (read.begin(), read.end()), -3.0f, 0.005f) << c.what;
+    }
 }
 
 TEST (SpectralTimelineCache, KeepsThirtyMinutesAndLetsTheEarliestGoInNineMegabytes)
@@ -173,6 +194,11 @@ TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhil
 
     std::vector<float> read (SpectralTimelineCache::numColumns);
     EXPECT_FALSE (processor.timelineCache.readSlot (60.5, read.data()));
+
+    // Every moment played after the first spectrum is there, whatever the hop.
+    for (auto t = 120.8; t < 122.8; t += 0.2)
+        EXPECT_TRUE (processor.timelineCache.readSlot (t, read.data())) << t;
+
     ASSERT_TRUE (processor.timelineCache.readSlot (122.0, read.data()));
 
     // 1 kHz lies in column 512 x log(50) / log(1000) = 289 of the log axis.
