@@ -156,6 +156,7 @@ void HistoryPane::rebuild()
     picture.setSize (area.getWidth(), area.getHeight());
     pixelLevels.resize ((size_t) juce::jmax (0, picture.getWidth()));
     bucketHostTime.assign ((size_t) juce::jmax (0, picture.getHeight()), -1.0);
+    bucketEarliestTime.assign (bucketHostTime.size(), -1.0);
     makeColumnMap();
 
     madeFor = { rowsPerPixel(), viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB, picture.getWidth(), picture.getHeight() };
@@ -189,7 +190,7 @@ void HistoryPane::writeBucket (juce::int64 bucket)
     const auto first = juce::jmin (last, (juce::int64) std::ceil ((double) bucket * k));
     const auto row = pictureRowOf (bucket);
     std::fill (bucketLevels.begin(), bucketLevels.end(), floorDb);
-    auto hostTime = -1.0;
+    auto hostTime = -1.0, earliest = -1.0;
     auto any = false;
 
     for (auto r = juce::jmax ((juce::int64) 0, first); r <= last; ++r)
@@ -203,6 +204,10 @@ void HistoryPane::writeBucket (juce::int64 bucket)
             bucketLevels[(size_t) j] = juce::jmax (bucketLevels[(size_t) j], rowLevels[(size_t) j]);
 
         hostTime = t;
+
+        if (t >= 0.0 && (earliest < 0.0 || t < earliest))
+            earliest = t;
+
         any = true;
     }
 
@@ -219,6 +224,7 @@ void HistoryPane::writeBucket (juce::int64 bucket)
 
     picture.writeRow (row, pixelLevels.data(), viewport.minDB, viewport.maxDB);
     bucketHostTime[(size_t) row] = any ? hostTime : -1.0;
+    bucketEarliestTime[(size_t) row] = any ? earliest : -1.0;
 }
 
 bool HistoryPane::update()
@@ -394,19 +400,32 @@ std::vector<HistoryPane::Tick> HistoryPane::visibleTicks() const
         if (note.isNotEmpty())
             name << ": " << note.upToFirstOccurrenceOf ("\n", false, false).substring (0, 40);
 
-        // The newest shown row of the annotation's 200 ms of song.
-        const auto key = SpectralTimelineCache::keyOf (time);
+        // The shown row whose song times come nearest (the newest of equals, should the song
+        // have looped), within half a second or the time a pixel row spans: the analysis tags
+        // its rows a hop at a time, so neighbouring rows may be a few tenths apart.
+        const auto tolerance = juce::jmax (0.5, spanSeconds / juce::jmax (1, picture.getHeight()));
+        auto best = -1;
+        auto bestDistance = tolerance;
 
         for (int y = 0; y < picture.getHeight(); ++y)
         {
-            const auto t = bucketHostTime[(size_t) ((topPictureRow + y) % picture.getHeight())];
+            const auto row = (size_t) ((topPictureRow + y) % picture.getHeight());
+            const auto latest = bucketHostTime[row], earliest = bucketEarliestTime[row];
 
-            if (t >= 0.0 && SpectralTimelineCache::keyOf (t) == key)
+            if (earliest < 0.0 || latest < 0.0)
+                continue;
+
+            const auto distance = time < earliest ? earliest - time : time > latest ? time - latest : 0.0;
+
+            if (distance < bestDistance)
             {
-                ticks.push_back ({ colour, name, time, y });
-                return;
+                best = y;
+                bestDistance = distance;
             }
         }
+
+        if (best >= 0)
+            ticks.push_back ({ colour, name, time, best });
     };
 
     for (const auto* meter : annotations.measurements)
@@ -430,7 +449,7 @@ const HistoryPane::Tick* HistoryPane::tickAt (juce::Point<int> p) const
     found = visibleTicks();
     const auto y = p.y - getPictureArea().getY();
 
-    if (p.x >= timeEdgeWidth || p.x < timeEdgeWidth - 12)
+    if (p.x >= timeEdgeWidth + 5 || p.x < timeEdgeWidth - 12)
         return nullptr;
 
     for (const auto& tick : found)
@@ -444,13 +463,11 @@ juce::String HistoryPane::readOutAt (juce::Point<int> p) const
 {
     const auto area = getPictureArea();
 
-    if (! area.contains (p))
-    {
-        if (const auto* tick = tickAt (p))
-            return tick->name + "   Song " + RecalledMoment::songTimeText (tick->hostTime);
+    if (const auto* tick = tickAt (p))
+        return tick->name + "   Song " + RecalledMoment::songTimeText (tick->hostTime);
 
+    if (! area.contains (p))
         return {};
-    }
 
     const auto row = rowAt (p.y - area.getY());
     std::vector<float> levels ((size_t) ringColumns);
@@ -538,15 +555,18 @@ void HistoryPane::paintTimeEdge (juce::Graphics& g) const
         const auto hostTime = bucketHostTime[(size_t) ((topPictureRow + y) % h)];
         const auto text = hostTime >= 0.0 ? edgeLabel (hostTime, true) : edgeLabel (age, false);
         g.setColour (edgeText);
-        g.drawFittedText (text, 0, area.getY() + y - 6, timeEdgeWidth - 3, 12, juce::Justification::centredRight, 1, 0.7f);
+        g.drawFittedText (text, 0, area.getY() + y - 6, timeEdgeWidth - 6, 12, juce::Justification::centredRight, 1, 0.7f);
         g.setColour (juce::Colours::white.withAlpha (0.18f));
         g.fillRect (timeEdgeWidth - 2, area.getY() + y, 2, 1);
     }
 
     for (const auto& tick : visibleTicks())
     {
+        // Across the picture's edge, clear of the labels, outlined so it reads on any colour.
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillRect (timeEdgeWidth - 6, area.getY() + tick.y - 2, 11, 5);
         g.setColour (tick.colour);
-        g.fillRect (timeEdgeWidth - 8, area.getY() + tick.y - 1, 8, 3);
+        g.fillRect (timeEdgeWidth - 5, area.getY() + tick.y - 1, 9, 3);
     }
 }
 

@@ -145,6 +145,7 @@ private:
 
     std::vector<std::pair<int, int>> columnsOfX;     // per pixel column: the ring columns [first, end)
     std::vector<double> bucketHostTime;               // per picture row: its newest ring row's host time
+    std::vector<double> bucketEarliestTime;           // and the earliest host time of its rows
     std::vector<float> rowLevels, bucketLevels, pixelLevels;
 
     juce::Point<int> pointer { -1, -1 };

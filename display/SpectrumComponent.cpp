@@ -398,6 +398,13 @@ int SpectrumComponent::shownBands() const noexcept
 
 bool SpectrumComponent::readMeter (float freq, float& level, float& drMin, float& drMax) const
 {
+    // A recalled moment is one spectrum: its level, and no range.
+    if (recalled.isShown())
+    {
+        level = drMin = drMax = recalled.levelAt (freq);
+        return true;
+    }
+
     level = measureLevelAtFrequency (freq);
     drMin = getRecentMinAtFrequency (freq);
     drMax = getRecentMaxAtFrequency (freq);

@@ -88,9 +88,6 @@ SnapshotCaptureData SnapshotCapture::take (const QuillviewProcessor& processor, 
         captured.colour = meter->colour;
         captured.visible = true;
         spectrum.readMeter (meter->freq, captured.level, captured.drMin, captured.drMax);
-
-        if (recalled.isShown())
-            captured.level = captured.drMin = captured.drMax = recalled.levelAt (meter->freq);
         data.capturedMeters.push_back (captured);
     }
 

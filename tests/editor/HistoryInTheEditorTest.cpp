@@ -128,3 +128,94 @@ TEST (HistoryInTheEditor, AClickedRowIsShownWithItsBannerSnappedAsItIsAndEscapeG
     rig.robot->click (rig.robot->centreOf (banner.getLiveButton()));
     EXPECT_FALSE (moment.isShown());
 }
+
+TEST (HistoryInTheEditor, PicturesOfASessionWithItsAnnotationsAReadOutAndARecalledMoment)
+{
+    // A minute of the demo signal (noise under a slow sweep) played by a host from 1:00, with a
+    // meter placed at 1:20 and a line drawn at 1:40.
+    struct Transport  : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds);
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        double seconds = 60.0;
+    } transport;
+
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    auto& pane = editor.getHistoryPane();
+    rig.processor.setPlayHead (&transport);
+    rig.processor.displayMode.fftVisible = true;
+    rig.processor.displayMode.notify();
+    rig.clickButton ("History");
+    editor.setSize (900, 568);
+
+    auto& model = rig.processor.annotations;
+    auto* meter = model.addMeasurement (2500.0f, "Presence");
+    meter->colour = juce::Colour (0xffffaa33);
+    meter->timeline = 80.0;
+    auto* stroke = model.addStroke ({ { 200.0f, -40.0f }, { 800.0f, -35.0f }, { 3000.0f, -45.0f } });
+    stroke->colour = juce::Colour (0xffff6b6b);
+    stroke->timeline = 100.0;
+    stroke->completed = true;
+    model.notifyListeners();
+
+    for (int hop = 0; hop < 700; ++hop)
+    {
+        rig.play (1);
+        transport.seconds += 4096.0 / 48000.0;
+
+        if (hop % 10 == 0)
+            rig.editor->getSpectrumView().timerCallback();
+    }
+
+    rig.processor.setPlayHead (nullptr);
+    rig.editor->getSpectrumView().timerCallback();
+
+    const auto ticks = pane.visibleTicks();
+
+    ASSERT_EQ (ticks.size(), 2u) << "the meter and the line, where the rows of their song times are";
+
+    // The pointer over a cell of the sweep reads it out.
+    const auto area = pane.getPictureArea();
+    const auto cell = rig.robot->at (pane, { (float) area.getX() + 500.0f, (float) area.getY() + 60.0f });
+    rig.robot->moveTo (cell);
+    const auto withReadOut = pictureOf (rig);
+    keepPicture (withReadOut, "history-pane-read-out");
+
+    const auto readOut = pane.readOutAt (pane.getLocalPoint (&editor, cell.roundToInt()));
+    EXPECT_TRUE (readOut.contains ("Hz,  ") && readOut.contains ("dB,  Song 1:")) << readOut;
+
+    // The time edge wears each tick in its annotation's colour, beside its row.
+    for (const auto& tick : ticks)
+    {
+        const auto at = editor.getLocalPoint (&pane, juce::Point<int> (HistoryPane::timeEdgeWidth - 3, area.getY() + tick.y));
+        EXPECT_EQ (withReadOut.getPixelAt (at.x, at.y), tick.colour) << tick.name;
+    }
+
+    // The read-out's box lies by the pointer.
+    const auto boxPixel = withReadOut.getPixelAt (cell.roundToInt().x + 20, cell.roundToInt().y - 10);
+    EXPECT_LT (boxPixel.getPerceivedBrightness(), 0.2f);
+    EXPECT_GT (boxPixel.getBlue(), boxPixel.getGreen()) << "the read-out's dark blue fill";
+
+    // A click on the meter's tick recalls the song at its time.
+    const auto& meterTick = ticks[0].name.startsWith ("Meter") ? ticks[0] : ticks[1];
+    rig.robot->click (rig.robot->at (pane, { (float) HistoryPane::timeEdgeWidth - 3.0f, (float) (area.getY() + meterTick.y) }));
+    ASSERT_TRUE (editor.getSpectrumView().getRecalledMoment().isShown());
+    EXPECT_NEAR (editor.getSpectrumView().getRecalledMoment().getHostTime(), 80.0, 0.2);
+    rig.robot->moveTo (rig.robot->at (pane, { (float) area.getX() + 700.0f, (float) area.getY() + 20.0f }));
+    rig.play (2);
+    keepPicture (pictureOf (rig), "history-recalled-moment");
+
+    for (const auto& [w, h] : { std::pair { 600, 473 }, std::pair { 1800, 1068 } })
+    {
+        editor.setSize (w, h);
+        rig.play (2);
+        keepPicture (pictureOf (rig), "history-pane-" + juce::String (w) + "x" + juce::String (h));
+    }
+}
