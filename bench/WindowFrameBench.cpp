@@ -131,10 +131,11 @@ namespace
         it.
         `settled`: as a user leaves a scene: noise for a while, then Input Monitoring switched
         off with the noise still arriving, and ticked on until nothing moves any more. */
-    void windowTick (benchmark::State& state, const char* name, bool settled = false)
+    void windowTick (benchmark::State& state, const char* name, bool settled = false, bool history = false)
     {
         Scene scene (name, (int) state.range (0), (int) state.range (1));
         auto& editor = *scene.editor;
+        editor.setHistoryShown (history);
         editor.addToDesktop (0);
         editor.setVisible (true);
         pumpMessages (200);
@@ -227,6 +228,8 @@ namespace
     void busyWindowFrame (benchmark::State& state)     { windowFrame (state, "busy"); }
     void busyWindowTick (benchmark::State& state)      { windowTick (state, "busy"); }
     void settledBusyWindowTick (benchmark::State& state)  { windowTick (state, "busy", true); }
+    /** The busy scene with the history pane open under the display, its rows coming in. */
+    void busyWindowTickWithHistory (benchmark::State& state)  { windowTick (state, "busy", false, true); }
     void defaultWindowTick (benchmark::State& state)   { windowTick (state, "default"); }
     void defaultWindowFrame (benchmark::State& state)  { windowFrame (state, "default"); }
 
@@ -272,5 +275,6 @@ BENCHMARK (defaultWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Appl
 BENCHMARK (busyWindowFrame)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
 BENCHMARK (defaultWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
 BENCHMARK (busyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
+BENCHMARK (busyWindowTickWithHistory)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
 BENCHMARK (settledBusyWindowTick)->Args ({ 900, 568 })->Args ({ 1800, 1068 })->Apply (countedIterations)->Unit (benchmark::kMillisecond);
 BENCHMARK (closedInstanceSecondOfAudio)->Apply (countedIterations)->Unit (benchmark::kMillisecond);

@@ -10,6 +10,7 @@ add_executable(QuillviewTsanTests
     tests/tsan/TsanMain.cpp
     tests/tsan/SpectrumAnalyzerConcurrencyTest.cpp
     tests/tsan/SnapshotLayerConcurrencyTest.cpp
+    tests/tsan/HistoryConcurrencyTest.cpp
     tests/plugin/InstanceRegistryConcurrencyTest.cpp
     tests/render/PaintHelperTest.cpp
     plugin/SpectrumAnalyzer.cpp

@@ -21,6 +21,8 @@ trap 'rm -rf "$work"' EXIT
 rows=(
   "busyWindowTick/900/568          countedTick           tick"
   "busyWindowTick/1800/1068        countedTick           tick"
+  "busyWindowTickWithHistory/900/568   countedTick       tick"
+  "busyWindowTickWithHistory/1800/1068 countedTick       tick"
   "settledBusyWindowTick/900/568   countedTick           tick"
   "settledBusyWindowTick/1800/1068 countedTick           tick"
   "defaultWindowTick/900/568       countedTick           tick"
@@ -29,7 +31,7 @@ rows=(
   "closedInstanceSecondOfAudio     countedSecondOfAudio  second of audio"
 )
 
-printf '%-34s %18s   %s\n' "benchmark" "instructions" "per"
+printf '%-38s %18s   %s\n' "benchmark" "instructions" "per"
 for row in "${rows[@]}"; do
   read -r name function per <<<"$row"
   [[ "$name" =~ $filter ]] || continue
@@ -42,5 +44,5 @@ for row in "${rows[@]}"; do
     echo "counts: $name did not run $iterations iterations" >&2; cat "$work/log" >&2; exit 1
   fi
   total=$(awk '/^summary:|^totals:/ { print $2; exit }' "$out")
-  printf '%-34s %18s   %s\n' "$name" "$(( total / iterations ))" "$per"
+  printf '%-38s %18s   %s\n' "$name" "$(( total / iterations ))" "$per"
 done

@@ -12,10 +12,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +45,12 @@ namespace
     class RealTimeFeeder
     {
     public:
-        explicit RealTimeFeeder (juce::AudioPluginInstance& p) : plugin (p)
+        explicit RealTimeFeeder (juce::AudioPluginInstance& p) : RealTimeFeeder (std::vector<juce::AudioPluginInstance*> { &p }) {}
+
+        /** Feeds every one of `p` the same blocks, one after the other, as a host's session of
+            many tracks does; `beforeBlock` is told each block's first sample first. */
+        explicit RealTimeFeeder (std::vector<juce::AudioPluginInstance*> p, std::function<void (juce::int64)> beforeBlockToUse = {})
+            : plugins (std::move (p)), beforeBlock (std::move (beforeBlockToUse))
         {
             // Ten seconds of stereo pink noise at -12 dBFS or so, made once and looped.
             juce::Random random (19);
@@ -79,12 +89,18 @@ namespace
             constexpr int blockSize = 512;
             const auto period = std::chrono::duration<double> (blockSize / 48000.0);
             auto next = std::chrono::steady_clock::now();
-            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize), track (2, blockSize);
             juce::MidiBuffer midi;
             int position = 0;
+            juce::int64 played = 0;
 
             while (running)
             {
+                if (beforeBlock)
+                    beforeBlock (played);
+
+                played += blockSize;
+
                 if (silent)
                 {
                     buffer.clear();
@@ -98,14 +114,24 @@ namespace
                 }
 
                 if (! leavePluginOut)
-                    plugin.processBlock (buffer, midi);
+                {
+                    // Each track has a buffer of its own: one plug-in's output is not the next one's input.
+                    for (size_t i = 0; i < plugins.size(); ++i)
+                    {
+                        if (plugins.size() > 1)
+                            track.makeCopyOf (buffer, true);
+
+                        plugins[i]->processBlock (plugins.size() > 1 ? track : buffer, midi);
+                    }
+                }
 
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
                 std::this_thread::sleep_until (next);
             }
         }
 
-        juce::AudioPluginInstance& plugin;
+        std::vector<juce::AudioPluginInstance*> plugins;
+        std::function<void (juce::int64)> beforeBlock;
         juce::AudioBuffer<float> noise;
         std::atomic<bool> running { true };
         std::thread thread;
@@ -275,6 +301,51 @@ namespace
         return text.toStdString();
     }
 
+    /** A click of the pointer at a point of the screen, through the X server as a user's. */
+    void clickOnScreen (juce::Point<int> p)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+    }
+
+    /** How many pixels of a stretch of the screen differ between two looks at it. */
+    std::vector<juce::uint32> screenPixels (juce::Rectangle<int> area)
+    {
+        std::vector<juce::uint32> pixels;
+
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XSync (display, False);
+
+            if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                         (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+            {
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                        pixels.push_back ((juce::uint32) XGetPixel (image, x, y));
+
+                XDestroyImage (image);
+            }
+
+            XCloseDisplay (display);
+        }
+
+        return pixels;
+    }
+
+    /** What the process holds in memory now (resident), in MB. */
+    double residentMegabytes()
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getDoubleValue() / 1024.0;
+    }
+
     double numberFromEnvironment (const char* name, double fallback)
     {
         const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
@@ -310,7 +381,8 @@ TEST (HostedVst3, WhatTheWindowCosts)
 
     // `offAfterNoise`: built with noise playing and Input Monitoring then switched off in the
     // window, the pointer resting over the frequency ruler, as a user leaves a finished scene.
-    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false, offAfterNoise = false; };
+    // `history`: the History button clicked, so the pane under the display is open.
+    struct Scene { const char* what; const char* state; int width, height; bool monitoring, silence, still, pointerAway = false, offAfterNoise = false, history = false; };
     const Scene scenes[] {
         { "busy: 124 bands, FFT, 3 meters, 3 strokes, 5 snapshots", "busy", 1800, 1068, true, false, false },
         { "busy", "busy", 900, 568, true, false, false },
@@ -321,6 +393,8 @@ TEST (HostedVst3, WhatTheWindowCosts)
         { "busy, Input Monitoring off, settled", "busy", 1800, 1068, false, false, true },
         { "default view, Input Monitoring off, pointer moved elsewhere", "default", 900, 568, false, false, true, true },
         { "busy, noise then Input Monitoring off, pointer on the ruler", "busy", 900, 568, true, false, true, false, true },
+        { "busy, history pane open", "busy", 1800, 1068, true, false, false, false, false, true },
+        { "busy, history pane open", "busy", 900, 568, true, false, false, false, false, true },
     };
 
     juce::PluginDescription description;
@@ -387,6 +461,22 @@ TEST (HostedVst3, WhatTheWindowCosts)
                     parameter->setValueNotifyingHost (0.0f);
         }
 
+        if (scene.history)
+        {
+            // The History button sits under Hold at the top of the left toolbar; the pane opens
+            // over the window's foot, which says whether it did.
+            runMessageLoop (0.5);
+            const auto foot = juce::Rectangle<int> (200, editor->getHeight() - 60, 400, 40) + editor->getScreenPosition();
+            const auto before = screenPixels (foot);
+            clickOnScreen (editor->getScreenPosition() + juce::Point<int> (21, 54));
+            runMessageLoop (0.5);
+            juce::Desktop::setMousePosition ({ 1910, 1070 });
+            runMessageLoop (0.5);
+            const auto after = screenPixels (foot);
+            const auto changed = std::inner_product (before.begin(), before.end(), after.begin(), 0, std::plus<>(), std::not_equal_to<>());
+            std::printf ("(the History button clicked: %d of the window foot's %d pixels changed)\n", changed, (int) before.size());
+        }
+
         // The goal for a scene left alone: at rest 10 s after the last change.
         runMessageLoop (scene.offAfterNoise ? 10.0 : scene.still ? settleStill : 2.0);
 
@@ -423,4 +513,67 @@ TEST (HostedVst3, WhatTheWindowCosts)
     feeder.leavePluginOut = false;
 
     instance->releaseResources();
+}
+
+TEST (HostedVst3, WhatFiftyClosedInstancesCost)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_MEASURE_COST", {}).isEmpty())
+        GTEST_SKIP() << "set QUILLVIEW_MEASURE_COST=1 to measure";
+
+    // A session of fifty tracks, each with its instance and its window closed, the transport
+    // playing: what the process holds and spends. QUILLVIEW_COST_VST3 names another build's
+    // bundle to measure the same way (the one before a change, say).
+    struct Transport  : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds.load());
+            info.setTimeInSamples ((juce::int64) std::llround (seconds.load() * 48000.0));
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        std::atomic<double> seconds { 0.0 };
+    } transport;
+
+    auto bundle = bundles[0];
+    bundle.path = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_VST3", bundle.path);
+    const auto seconds = numberFromEnvironment ("QUILLVIEW_COST_SECONDS", 10.0);
+    const auto runs = juce::jmax (1, (int) numberFromEnvironment ("QUILLVIEW_COST_RUNS", 3.0));
+    const auto count = juce::jmax (1, (int) numberFromEnvironment ("QUILLVIEW_COST_INSTANCES", 50.0));
+
+    const auto before = residentMegabytes();
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    std::vector<juce::AudioPluginInstance*> tracks;
+
+    for (int i = 0; i < count; ++i)
+    {
+        juce::PluginDescription description;
+        instances.push_back (load (bundle, description));
+        ASSERT_NE (instances.back(), nullptr) << bundle.path;
+        instances.back()->setPlayHead (&transport);
+        instances.back()->prepareToPlay (48000.0, 512);
+        tracks.push_back (instances.back().get());
+    }
+
+    const auto loaded = residentMegabytes();
+    std::printf ("\n%s: %d instances\n", bundle.path.toRawUTF8(), count);
+    std::printf ("%-58s %11s %10s %16s   %s\n", "scene", "size", "process", "message thread", "other threads");
+
+    {
+        RealTimeFeeder feeder (tracks, [&transport] (juce::int64 sample) { transport.seconds = (double) sample / 48000.0; });
+        runMessageLoop (20.0);
+        measureRow ("fifty instances, windows closed, playing noise", "-", seconds, runs);
+        const auto playing = residentMegabytes();
+        std::printf ("%-58s %11s %8.1f MB\n", "resident before loading", "-", before);
+        std::printf ("%-58s %11s %8.1f MB   (%.2f MB an instance)\n", "resident with the instances loaded", "-", loaded, (loaded - before) / count);
+        std::printf ("%-58s %11s %8.1f MB   (%.2f MB an instance)\n", "resident after playing", "-", playing, (playing - before) / count);
+    }
+
+    for (auto& instance : instances)
+    {
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
 }
