@@ -629,9 +629,12 @@ void QuillviewEditor::wireHistory()
     history.onLive = [this] { spectrum.returnToLive(); };
     history.onResizeRequested = [this] (int height)
     {
-        historyHeight = juce::jmax (historyMinimumHeight, height);
+        historyHeight = processor.windowMemory.historyHeight = juce::jmax (historyMinimumHeight, height);
         layoutChrome();
     };
+
+    historyHeight = processor.windowMemory.historyHeight;
+    setHistoryShown (processor.windowMemory.historyShown);
 
     momentBanner.onLive = [this] { spectrum.returnToLive(); };
     spectrum.onRecalledChanged = [this] { refreshMomentBanner(); };
@@ -642,7 +645,7 @@ void QuillviewEditor::setHistoryShown (bool shouldShow)
     if (historyShown == shouldShow)
         return;
 
-    historyShown = shouldShow;
+    historyShown = processor.windowMemory.historyShown = shouldShow;
     toolbars.setHistoryShown (shouldShow);
     layoutChrome();
 

@@ -377,8 +377,10 @@ void QuillviewProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         if (const auto position = hostPlayHead->getPosition())
         {
-            if (const auto seconds = position->getTimeInSeconds())
-                hostTimeSeconds.store (*seconds, std::memory_order_relaxed);
+            // A transport that gives no time (or an absurd one) has none: nothing is kept at a
+            // time it said before.
+            const auto seconds = position->getTimeInSeconds();
+            hostTimeSeconds.store (seconds.hasValue() && std::isfinite (*seconds) ? *seconds : -1.0, std::memory_order_relaxed);
 
             playing = position->getIsPlaying();
             storeBarAndBeat (*position);

@@ -119,6 +119,15 @@ public:
 
     /** The song's spectra while the host plays: the main analysis's and the sidechain's. */
     SpectralTimelineCache timelineCache, sidechainTimelineCache;
+    /** What a reopened window shows as the last one left it, for as long as the instance lives
+        (not saved with the session): the history pane, and the height it was dragged to. */
+    struct WindowMemory
+    {
+        bool historyShown = false;
+        int historyHeight = -1;
+    };
+    WindowMemory windowMemory;   // message thread
+
     /** The last ten minutes the analysis saw, with or without a transport. */
     SessionSpectrumRing sessionRing, sidechainSessionRing;
     /** Whether the host's transport plays, from its play head every block. */

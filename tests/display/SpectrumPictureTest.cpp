@@ -414,8 +414,12 @@ TEST (SpectrumPicture, WhereTheSignalAndTheSidechainCollideTheBandIsMarkedAndRea
     EXPECT_TRUE (isMark (centre));
 
     for (int x = 0; x < 900; ++x)
+    {
         if (x < (int) left - 1 || x > (int) (left + width) + 1)
+        {
             ASSERT_FALSE (isMark (x)) << x;
+        }
+    }
 }
 
 TEST (SpectrumPicture, MovingAStoppedTransportToARecordedMomentShowsThatMoment)

@@ -63,9 +63,22 @@ TEST (HistoryInTheEditor, TheHistoryButtonShowsThePaneUnderTheDisplayAtEverySize
     rig.robot->release (edge.translated (0.0f, -600.0f));
     EXPECT_EQ (editor.getSpectrumArea().getHeight(), QuillviewEditor::displayMinimumHeight);
 
+    // Closed and opened again while the analysis records: the pane is back as it was, with
+    // every row kept meanwhile.
+    const auto height = pane.getHeight();
+    const auto rows = rig.processor.sessionRing.getRowsWritten();
+    rig.reopen();
+    playAndTick (rig, 12);
+    auto& reopened = rig.editor->getHistoryPane();
+    EXPECT_TRUE (reopened.isVisible());
+    EXPECT_EQ (reopened.getHeight(), height);
+    EXPECT_GT (rig.processor.sessionRing.getRowsWritten(), rows);
+    EXPECT_GE (reopened.yOfRow (0), 0) << "the first row of the session is still there";
+    EXPECT_NEAR ((double) reopened.rowAt (0), (double) rig.processor.sessionRing.getRowsWritten() - 1.0, 4.0) << "and the newest on top";
+
     rig.clickButton ("History");
-    EXPECT_FALSE (pane.isVisible());
-    EXPECT_EQ (editor.getSpectrumArea(), displayAlone) << "hidden, the display has the room again";
+    EXPECT_FALSE (reopened.isVisible());
+    EXPECT_EQ (rig.editor->getSpectrumArea(), displayAlone) << "hidden, the display has the room again";
 }
 
 TEST (HistoryInTheEditor, AClickedRowIsShownWithItsBannerSnappedAsItIsAndEscapeGoesLive)

@@ -142,13 +142,16 @@ namespace
         juce::Optional<PositionInfo> getPosition() const override
         {
             PositionInfo info;
-            info.setTimeInSeconds (seconds);
+
+            if (givesTime)
+                info.setTimeInSeconds (seconds);
+
             info.setIsPlaying (playing);
             return info;
         }
 
         double seconds = 0.0;
-        bool playing = false;
+        bool playing = false, givesTime = true;
     };
 }
 
@@ -214,6 +217,28 @@ TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhil
     ASSERT_TRUE (processor.sessionRing.readRow (0, read.data(), hostTime));
     EXPECT_NEAR (hostTime, 123.0, 0.5);
     EXPECT_GT (read[(size_t) loudest], -20.0f);
+
+    // Playing, but with no time given: nothing is kept at the time given last.
+    const auto slots = processor.timelineCache.getNumSlots();
+    transport.givesTime = false;
+    play (0.0, true);
+    EXPECT_EQ (processor.timelineCache.getNumSlots(), slots);
+    transport.givesTime = true;
+
+    // The order changed between two stretches of song: each keeps its 1 kHz where it is.
+    for (const auto& [from, order] : { std::pair { 180.0, SpectrumAnalyzer::minOrder }, std::pair { 190.0, SpectrumAnalyzer::maxOrder } })
+    {
+        processor.mainAnalyzer.requestedOrder.store (order);
+        play (from, true);
+        ASSERT_TRUE (TestSignals::waitUntil ([&] { return processor.timelineCache.readSlot (from + 2.4, read.data()); })) << order;
+
+        for (auto t = from + 1.6; t < from + 2.5; t += 0.2)
+        {
+            ASSERT_TRUE (processor.timelineCache.readSlot (t, read.data())) << t;
+            const auto column = std::max_element (read.begin(), read.end()) - read.begin();
+            EXPECT_NEAR ((double) column, (double) loudest, 1.5) << "order " << order << " at " << t;
+        }
+    }
 
     processor.releaseResources();
     processor.setPlayHead (nullptr);
