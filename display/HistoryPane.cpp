@@ -491,9 +491,15 @@ juce::String HistoryPane::readOutAt (juce::Point<int> p) const
 //==============================================================================
 void HistoryPane::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0b1012));
-
+    // The picture covers its area: only the edges around it are filled.
     const auto area = getPictureArea();
+    g.setColour (juce::Colour (0xff0b1012));
+    g.fillRect (getLocalBounds().withWidth (timeEdgeWidth));
+    g.fillRect (getLocalBounds().withTrimmedLeft (timeEdgeWidth).withHeight (resizeEdgeHeight));
+
+    if (picture.getWidth() != area.getWidth() || picture.getHeight() != area.getHeight())
+        g.fillRect (area);
+
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     picture.draw (g, area.getPosition(), topPictureRow);
 
