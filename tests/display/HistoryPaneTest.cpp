@@ -90,6 +90,20 @@ TEST (HistoryPane, ShowsTheNewestRowOnTopOnTheDisplaysFrequencyMapping)
         EXPECT_NEAR ((double) pane.rowAt (y), (double) row, 3.0);
     }
 
+    // The level ruler's range is the colour scale: the sweep's -10 dB above a range ending at
+    // -20 dB is at the ramp's top, and below one starting at 0 dB at its foot.
+    const auto sweepPixel = [&]
+    {
+        const auto x = area.getX() + juce::roundToInt (axes.xOf ((float) columnCentreHz (sweepColumn (599, 600))));
+        return paneImage (pane).getPixelAt (x, area.getY());
+    };
+
+    viewport.setDBRange (-60.0f, -20.0f);
+    EXPECT_EQ (sweepPixel(), SpectrogramPicture::rampColour (1.0f));
+    viewport.setDBRange (0.0f, 12.0f);
+    EXPECT_EQ (sweepPixel(), SpectrogramPicture::rampColour (0.0f));
+    viewport.setDBRange (-90.0f, 4.0f);
+
     // Zoomed in to ten seconds, the same pixel row holds a much newer row.
     pane.setSpanSeconds (1.0);
     EXPECT_DOUBLE_EQ (pane.getSpanSeconds(), HistoryPane::shortestSpanSeconds);
