@@ -1,5 +1,6 @@
 #include "tests/support/EditorRig.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,10 @@ TEST (HistoryInTheEditor, TheHistoryButtonShowsThePaneUnderTheDisplayAtEverySize
     auto& reopened = rig.editor->getHistoryPane();
     EXPECT_TRUE (reopened.isVisible());
     EXPECT_EQ (reopened.getHeight(), height);
-    EXPECT_GT (rig.processor.sessionRing.getRowsWritten(), rows);
+
+    // The analysis wakes for the new window a moment after it opens.
+    EXPECT_TRUE (TestSignals::waitUntil ([&] { return rig.processor.sessionRing.getRowsWritten() > rows; }));
+    rig.editor->getSpectrumView().timerCallback();
     EXPECT_GE (reopened.yOfRow (0), 0) << "the first row of the session is still there";
     EXPECT_NEAR ((double) reopened.rowAt (0), (double) rig.processor.sessionRing.getRowsWritten() - 1.0, 4.0) << "and the newest on top";
 
