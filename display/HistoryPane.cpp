@@ -443,27 +443,25 @@ std::vector<HistoryPane::Tick> HistoryPane::visibleTicks() const
     return ticks;
 }
 
-const HistoryPane::Tick* HistoryPane::tickAt (juce::Point<int> p) const
+std::optional<HistoryPane::Tick> HistoryPane::tickAt (juce::Point<int> p) const
 {
-    static thread_local std::vector<Tick> found;
-    found = visibleTicks();
+    if (p.x >= timeEdgeWidth + 5 || p.x < timeEdgeWidth - 12)
+        return {};
+
     const auto y = p.y - getPictureArea().getY();
 
-    if (p.x >= timeEdgeWidth + 5 || p.x < timeEdgeWidth - 12)
-        return nullptr;
-
-    for (const auto& tick : found)
+    for (const auto& tick : visibleTicks())
         if (std::abs (tick.y - y) <= 3)
-            return &tick;
+            return tick;
 
-    return nullptr;
+    return {};
 }
 
 juce::String HistoryPane::readOutAt (juce::Point<int> p) const
 {
     const auto area = getPictureArea();
 
-    if (const auto* tick = tickAt (p))
+    if (const auto tick = tickAt (p))
         return tick->name + "   Song " + RecalledMoment::songTimeText (tick->hostTime);
 
     if (! area.contains (p))
@@ -618,10 +616,9 @@ void HistoryPane::mouseMove (const juce::MouseEvent& e)
     pointer = e.getPosition();
     repaint (before.getUnion (readOutBox()).expanded (1));
 
-    const auto* tick = tickAt (pointer);
-    setMouseCursor (e.y < resizeEdgeHeight ? juce::MouseCursor::UpDownResizeCursor
-                    : tick != nullptr      ? juce::MouseCursor::PointingHandCursor
-                                           : juce::MouseCursor::NormalCursor);
+    setMouseCursor (e.y < resizeEdgeHeight         ? juce::MouseCursor::UpDownResizeCursor
+                    : tickAt (pointer).has_value() ? juce::MouseCursor::PointingHandCursor
+                                                   : juce::MouseCursor::NormalCursor);
 }
 
 void HistoryPane::mouseExit (const juce::MouseEvent&)
@@ -643,7 +640,7 @@ void HistoryPane::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (const auto* tick = tickAt (e.getPosition()))
+    if (const auto tick = tickAt (e.getPosition()))
     {
         if (onRecallSongTime)
             onRecallSongTime (tick->hostTime);

@@ -7,6 +7,7 @@
 #include "plugin/ViewportRange.h"
 #include "render/SpectrogramPicture.h"
 
+#include <optional>
 #include <vector>
 
 /** The session's history under the display: a spectrogram of the rows the session ring keeps,
@@ -122,7 +123,7 @@ private:
     void paintReadOut (juce::Graphics&) const;
     juce::Rectangle<int> readOutBox() const;
     void recallRow (juce::int64 row);
-    const Tick* tickAt (juce::Point<int>) const;
+    std::optional<Tick> tickAt (juce::Point<int>) const;
     void park();
     void refreshNewestButton();
 
