@@ -505,8 +505,12 @@ void SpectrumLayout::layOutMeters (SpectrumScene& scene, float w, float h)
         if (! meter->visible)
             continue;
 
-        SpectrumScene::Meter live { {}, meter->freq, stage.levelAt (meter->freq, shownBands), stage.recentMinAt (meter->freq, shownBands),
-                                    stage.recentMaxAt (meter->freq, shownBands), meter->labelVisible };
+        // A recalled moment is one spectrum: its level, and no range.
+        const auto recalledLevel = recalled.isShown() ? recalled.levelAt (meter->freq) : 0.0f;
+        SpectrumScene::Meter live { {}, meter->freq,
+                                    recalled.isShown() ? recalledLevel : stage.levelAt (meter->freq, shownBands),
+                                    recalled.isShown() ? recalledLevel : stage.recentMinAt (meter->freq, shownBands),
+                                    recalled.isShown() ? recalledLevel : stage.recentMaxAt (meter->freq, shownBands), meter->labelVisible };
         const auto bounds = meters.measurementMeterBounds (w, h, live.freq, live.level, live.drMax, live.drMin, live.labelled);
 
         if (bounds.isEmpty())
