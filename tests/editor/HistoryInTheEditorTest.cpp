@@ -225,6 +225,12 @@ TEST (HistoryInTheEditor, PicturesOfASessionWithItsAnnotationsAReadOutAndARecall
     rig.robot->click (rig.robot->at (pane, { (float) HistoryPane::timeEdgeWidth - 3.0f, (float) (area.getY() + meterTick.y) }));
     ASSERT_TRUE (editor.getSpectrumView().getRecalledMoment().isShown());
     EXPECT_NEAR (editor.getSpectrumView().getRecalledMoment().getHostTime(), 80.0, 0.2);
+
+    // Snapped, the moment keeps its song time.
+    rig.clickButton ("Snap");
+    ASSERT_EQ (model.snapshots.size(), 1);
+    EXPECT_NEAR (model.snapshots[0]->timeline, 80.0, 0.2);
+    editor.getAnnotationLayer().clearSelection();
     rig.robot->moveTo (rig.robot->at (pane, { (float) area.getX() + 700.0f, (float) area.getY() + 20.0f }));
     rig.play (2);
     keepPicture (pictureOf (rig), "history-recalled-moment");
