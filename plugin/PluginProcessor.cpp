@@ -36,7 +36,6 @@ QuillviewProcessor::QuillviewProcessor()
 
     monitoringValue = parameters.getRawParameterValue (ParameterIds::monitoring);
     mainAnalyzer.setTimeline (timelineCache, sessionRing, hostTimeSeconds, hostPlaying);
-    sidechainAnalyzer.setTimeline (sidechainTimelineCache, sidechainSessionRing, hostTimeSeconds, hostPlaying);
     instanceId = InstanceRegistry::get().add (mainAnalyzer);
 }
 

@@ -117,8 +117,9 @@ public:
     ViewportRange viewport;
     SpectrumDisplayMode displayMode;
 
-    /** The song's spectra while the host plays: the main analysis's and the sidechain's. */
-    SpectralTimelineCache timelineCache, sidechainTimelineCache;
+    /** The song's spectra while the host plays, from the main analysis. The sidechain keeps no
+        history: nothing shows one, and it would double what an instance holds. */
+    SpectralTimelineCache timelineCache;
     /** What a reopened window shows as the last one left it, for as long as the instance lives
         (not saved with the session): the history pane, and the height it was dragged to. */
     struct WindowMemory
@@ -129,7 +130,7 @@ public:
     WindowMemory windowMemory;   // message thread
 
     /** The last ten minutes the analysis saw, with or without a transport. */
-    SessionSpectrumRing sessionRing, sidechainSessionRing;
+    SessionSpectrumRing sessionRing;
     /** Whether the host's transport plays, from its play head every block. */
     std::atomic<bool> hostPlaying { false };
     /** The host's bar (from 1) and beat within it (from 1, fractional) at its position, from the

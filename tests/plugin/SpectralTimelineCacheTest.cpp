@@ -208,7 +208,7 @@ TEST (ProcessorTimeline, AClosedWindowsSongIsRecordedWhileTheHostPlaysAndNotWhil
     const auto loudest = std::max_element (read.begin(), read.end()) - read.begin();
     EXPECT_NEAR ((double) loudest, 512.0 * std::log (50.0) / std::log (1000.0), 1.5);
     EXPECT_GT (read[(size_t) loudest], -20.0f);
-    EXPECT_EQ (processor.sidechainTimelineCache.getNumSlots(), 0) << "no sidechain, nothing of it kept";
+    EXPECT_TRUE (processor.sidechainAnalyzer.isAsleep()) << "no sidechain, nothing of it analysed or kept";
 
     // The session's ring has the same seconds, ten rows each, tagged with the song's time.
     EXPECT_GE (processor.sessionRing.getNumRows(), 20);
