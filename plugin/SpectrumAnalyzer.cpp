@@ -322,8 +322,9 @@ void SpectrumAnalyzer::run()
     {
         const auto rate = sampleRate.load (std::memory_order_relaxed);
         auto& slot = beginWrite();
+        const auto silent = f.isSilent();
 
-        if (f.isSilent())
+        if (silent)
         {
             // Silence is not published again, but the histories keep a silent stretch.
             keepInHistory (nullptr, 0, 0, rate, f.windowLength / 2);
@@ -344,7 +345,7 @@ void SpectrumAnalyzer::run()
         slot.fftSize = f.transformLength;
         slot.sampleRate = rate;
 
-        if (! f.isSilent())
+        if (! silent)
             keepInHistory (slot.db.data(), slot.numBins, slot.fftSize, slot.sampleRate, f.windowLength / 2);
 
         publish();
