@@ -159,7 +159,6 @@ void HistoryPane::rebuild()
     bucketEarliestTime.assign (bucketHostTime.size(), -1.0);
     makeColumnMap();
 
-    madeFor = { rowsPerPixel(), viewport.minFreq, viewport.maxFreq, viewport.minDB, viewport.maxDB, picture.getWidth(), picture.getHeight() };
     writtenRows = ring.getRowsWritten();
     const auto top = topRow();
     writtenTopBucket = bucketOf (top);
@@ -236,14 +235,6 @@ bool HistoryPane::update()
 
     if (written == writtenRows)
         return false;
-
-    const auto stale = std::abs (madeFor.k - rowsPerPixel()) > 1.0e-12 || madeFor.w != picture.getWidth() || madeFor.h != picture.getHeight();
-
-    if (stale)
-    {
-        rebuild();
-        return true;
-    }
 
     // Parked, the picture holds still; the rows it shows stay in the ring until they wrap.
     if (parked)
@@ -468,7 +459,7 @@ juce::String HistoryPane::readOutAt (juce::Point<int> p) const
         return {};
 
     const auto row = rowAt (p.y - area.getY());
-    std::vector<float> levels ((size_t) ringColumns);
+    std::array<float, ringColumns> levels {};
     double hostTime = -1.0;
 
     if (row < 0 || ! ring.readRowNumber ((juce::uint64) row, levels.data(), hostTime))
@@ -574,10 +565,8 @@ void HistoryPane::paintTimeEdge (juce::Graphics& g) const
     }
 }
 
-juce::Rectangle<int> HistoryPane::readOutBox() const
+juce::Rectangle<int> HistoryPane::readOutBox (const juce::String& text) const
 {
-    const auto text = readOutAt (pointer);
-
     if (text.isEmpty())
         return {};
 
@@ -595,7 +584,8 @@ juce::Rectangle<int> HistoryPane::readOutBox() const
 
 void HistoryPane::paintReadOut (juce::Graphics& g) const
 {
-    const auto box = readOutBox();
+    const auto text = readOutAt (pointer);
+    const auto box = readOutBox (text);
 
     if (box.isEmpty())
         return;
@@ -606,15 +596,15 @@ void HistoryPane::paintReadOut (juce::Graphics& g) const
     g.drawRoundedRectangle (box.toFloat(), 3.0f, 0.5f);
     g.setColour (juce::Colours::white.withAlpha (0.75f));
     g.setFont (juce::Font (juce::FontOptions (11.0f)));
-    g.drawText (readOutAt (pointer), box.reduced (6, 0), juce::Justification::centredLeft, false);
+    g.drawText (text, box.reduced (6, 0), juce::Justification::centredLeft, false);
 }
 
 //==============================================================================
 void HistoryPane::mouseMove (const juce::MouseEvent& e)
 {
-    const auto before = readOutBox();
+    const auto before = readOutBox (readOutAt (pointer));
     pointer = e.getPosition();
-    repaint (before.getUnion (readOutBox()).expanded (1));
+    repaint (before.getUnion (readOutBox (readOutAt (pointer))).expanded (1));
 
     setMouseCursor (e.y < resizeEdgeHeight         ? juce::MouseCursor::UpDownResizeCursor
                     : tickAt (pointer).has_value() ? juce::MouseCursor::PointingHandCursor
@@ -623,7 +613,7 @@ void HistoryPane::mouseMove (const juce::MouseEvent& e)
 
 void HistoryPane::mouseExit (const juce::MouseEvent&)
 {
-    const auto before = readOutBox();
+    const auto before = readOutBox (readOutAt (pointer));
     pointer = { -1, -1 };
     repaint (before.expanded (1));
 }

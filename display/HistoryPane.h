@@ -7,6 +7,7 @@
 #include "plugin/ViewportRange.h"
 #include "render/SpectrogramPicture.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -121,7 +122,8 @@ private:
     int pictureRowOf (juce::int64 bucket) const noexcept;
     void paintTimeEdge (juce::Graphics&) const;
     void paintReadOut (juce::Graphics&) const;
-    juce::Rectangle<int> readOutBox() const;
+    /** The read-out's box for `text` by the pointer. */
+    juce::Rectangle<int> readOutBox (const juce::String& text) const;
     void recallRow (juce::int64 row);
     std::optional<Tick> tickAt (juce::Point<int>) const;
     void park();
@@ -137,10 +139,10 @@ private:
     juce::int64 parkedTop = 0;
     juce::int64 recalledRow = -1;
 
-    // What the picture holds: the bucket on top, and the zoom, range and size it was made for.
+    // What the picture holds: the bucket on top, and the ring's rows it has seen. A change of
+    // zoom, size or level range makes it again at once.
     juce::int64 writtenTopBucket = -1;
     juce::uint64 writtenRows = 0;
-    struct { double k = 0.0; float minFreq = 0, maxFreq = 0, minDb = 0, maxDb = 0; int w = 0, h = 0; } madeFor;
     int topPictureRow = 0;
     int identicalRows = 0;   // the newest pixel rows in a run of equal rows
 

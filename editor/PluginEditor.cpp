@@ -251,7 +251,7 @@ void QuillviewEditor::layoutChrome()
 
     // The bubbles straddle the frequency ruler, overhanging it so a bubble at either end shows whole.
     bubbleLayer.setBounds (left + rulerWidth - 42, displayHeight - 4, inner - rulerWidth + 84, rulerHeight + 8);
-    momentBanner.setBounds (momentBanner.boundsAt (spectrumArea.getPosition() + juce::Point<int> (8, 6)));
+    placeMomentBanner();
 
     helpTip.setVisible (false);
 
@@ -661,6 +661,12 @@ void QuillviewEditor::refreshMomentBanner()
         history.forgetRecalledRow();
 
     momentBanner.show (moment.isShown() ? "Recalled  " + moment.describe() : juce::String());
+    placeMomentBanner();
+}
+
+void QuillviewEditor::placeMomentBanner()
+{
+    // Over the display's top corner, clear of the dB ruler.
     momentBanner.setBounds (momentBanner.boundsAt (spectrumArea.getPosition() + juce::Point<int> (8, 6)));
 }
 

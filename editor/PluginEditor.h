@@ -161,6 +161,7 @@ private:
     /** The history pane, the recalled moment's banner and the ways back to live. */
     void wireHistory();
     void refreshMomentBanner();
+    void placeMomentBanner();
     void wireAnnotationEditing();
     /** The note's ways in and out: Escape, a click away, the window's keys. */
     void wireNotes();
