@@ -1,26 +1,10 @@
 #include "render/LiveFrame.h"
-#include "render/VectorCode.h"
+#include "render/PixelRows.h"
 
 #include <cstring>
 
 namespace
 {
-    QUILLVIEW_VECTOR_CLONES
-    void repackRow (const juce::uint8* __restrict argb, juce::uint8* __restrict rgb, int width) noexcept
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            rgb[3 * x + 0] = argb[4 * x + 0];
-            rgb[3 * x + 1] = argb[4 * x + 1];
-            rgb[3 * x + 2] = argb[4 * x + 2];
-        }
-    }
-
-    // Both store their colour bytes in the same order, so a row is repacked by dropping every
-    // fourth byte: a plain byte loop the compiler turns into shuffles.
-    static_assert ((int) juce::PixelARGB::indexB == (int) juce::PixelRGB::indexB && (int) juce::PixelARGB::indexG == (int) juce::PixelRGB::indexG
-                   && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
-
     juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b) noexcept
     {
         if (a.isEmpty())  return b;
@@ -118,7 +102,7 @@ void LiveFrame::show (float scale, juce::RectangleList<int>* changed)
 
     if (shown.getWidth() != width || shown.getHeight() != height)
     {
-        shown = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+        shown = juce::Image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
 
         if (changed != nullptr)
             changed->add (logicalArea ({ width, height }, scale));
@@ -128,24 +112,25 @@ void LiveFrame::show (float scale, juce::RectangleList<int>* changed)
     }
 
     if (unshownWhole)
-        repackWholeRows (changed, scale);
+        copyWholeRows (changed, scale);
     else
-        repackStrips (changed, scale);
+        copyStrips (changed, scale);
 
     std::fill (unshown.begin(), unshown.end(), juce::Range<int>());
     unshownWhole = false;
 }
 
-void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
+void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
 {
     const auto width = image.getWidth(), height = image.getHeight();
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
+    const auto rowBytes = (size_t) width * 4;
 
     if (changed == nullptr)
     {
         for (int y = 0; y < height; ++y)
-            repackRow (from.getLinePointer (y), to.getLinePointer (y), width);
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), rowBytes);
 
         return;
     }
@@ -155,8 +140,6 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
     changedTop.assign ((size_t) numStrips, -1);
     changedBottom.assign ((size_t) numStrips, -1);
     closedRuns.clear();
-    packedRow.resize ((size_t) width * 3);
-    const auto rowBytes = (size_t) width * 3;
     const auto stripArea = [width] (int s, int top, int bottom)
     {
         return juce::Rectangle<int> (s * stripWidth, top, juce::jmin (stripWidth, width - s * stripWidth), bottom - top + 1);
@@ -164,18 +147,17 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
 
     for (int y = 0; y < height; ++y)
     {
-        repackRow (from.getLinePointer (y), packedRow.data(), width);
+        const auto* const source = from.getLinePointer (y);
         auto* const row = to.getLinePointer (y);
 
-        if (std::memcmp (row, packedRow.data(), rowBytes) == 0)
+        if (std::memcmp (row, source, rowBytes) == 0)
             continue;
 
         for (int s = 0; s < numStrips; ++s)
         {
-            const auto offset = (size_t) (s * stripWidth * 3);
-            const auto bytes = (size_t) (juce::jmin (stripWidth, width - s * stripWidth) * 3);
+            const auto offset = (size_t) (s * stripWidth * 4);
 
-            if (std::memcmp (row + offset, packedRow.data() + offset, bytes) == 0)
+            if (! PixelRows::copyIfChanged (source + offset, row + offset, juce::jmin (stripWidth, width - s * stripWidth)))
                 continue;
 
             auto& top = changedTop[(size_t) s];
@@ -189,8 +171,6 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
 
             bottom = y;
         }
-
-        std::memcpy (row, packedRow.data(), rowBytes);
     }
 
     for (int s = 0; s < numStrips; ++s)
@@ -206,37 +186,32 @@ void LiveFrame::repackWholeRows (juce::RectangleList<int>* changed, float scale)
     addChangedRuns (*changed, scale);
 }
 
-void LiveFrame::repackStrips (juce::RectangleList<int>* changed, float scale)
+void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
 {
     const auto width = image.getWidth();
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
     closedRuns.clear();
-    packedRow.resize ((size_t) stripWidth * 3);
 
     for (size_t s = 0; s < unshown.size(); ++s)
     {
         const auto left = (int) s * stripWidth;
         const auto columns = juce::jmin (stripWidth, width - left);
-        const auto bytes = (size_t) columns * 3;
         auto top = -1, bottom = -1;
 
         for (auto y = unshown[s].getStart(); y < unshown[s].getEnd(); ++y)
         {
-            auto* const row = to.getLinePointer (y) + left * 3;
+            const auto* const source = from.getLinePointer (y) + left * 4;
+            auto* const row = to.getLinePointer (y) + left * 4;
 
             if (changed == nullptr)
             {
-                repackRow (from.getLinePointer (y) + left * 4, row, columns);
+                std::memcpy (row, source, (size_t) columns * 4);
                 continue;
             }
 
-            repackRow (from.getLinePointer (y) + left * 4, packedRow.data(), columns);
-
-            if (std::memcmp (row, packedRow.data(), bytes) == 0)
+            if (! PixelRows::copyIfChanged (source, row, columns))
                 continue;
-
-            std::memcpy (row, packedRow.data(), bytes);
 
             if (bottom >= 0 && y - bottom > runGap)
                 closedRuns.emplace_back (left, top, columns, bottom - top + 1);

@@ -18,8 +18,9 @@
     drawing lays there too.
 
     A frame goes: `begin`, `mark` whatever the new drawing may touch, `restore`, draw (bars
-    through `forEachPiece`), and `show` when the picture is opaque: it is then repacked as RGB,
-    and the areas where it differs from the frame before are what a repaint has to cover.
+    through `forEachPiece`), and `show` when the picture is opaque: it is then copied into the
+    picture the window is shown (`getShown`), and the areas where it differs from the frame
+    before are what a repaint has to cover.
 
     Message thread only; a frame allocates nothing once the sizes have settled.
 */
@@ -67,7 +68,7 @@ public:
         }
     }
 
-    /** Repacks what changed since the last `show` into the RGB picture (`getShown`). With
+    /** Copies what changed since the last `show` into the picture shown (`getShown`). With
         `changed`, the areas where that differs from before are added to it, in logical pixels
         (`scale` physical per logical): all of it when the picture is new. */
     void show (float scale, juce::RectangleList<int>* changed);
@@ -75,8 +76,8 @@ public:
     const juce::Image& getShown() const noexcept   { return shown; }
 
 private:
-    void repackWholeRows (juce::RectangleList<int>* changed, float scale);
-    void repackStrips (juce::RectangleList<int>* changed, float scale);
+    void copyWholeRows (juce::RectangleList<int>* changed, float scale);
+    void copyStrips (juce::RectangleList<int>* changed, float scale);
     void addChangedRuns (juce::RectangleList<int>& changed, float scale);
 
     juce::Image backdrop, image, shown;
@@ -88,7 +89,6 @@ private:
     std::vector<juce::Range<int>> drawn, marked, rebuilt, unshown;
     bool unshownWhole = true;
 
-    std::vector<juce::uint8> packedRow;
     std::vector<int> changedTop, changedBottom;    // per strip: its open run of changed rows
     std::vector<juce::Rectangle<int>> closedRuns;
     RepaintAreas changedRuns;

@@ -2,13 +2,18 @@
 
 #include "render/PixelBlend.h"
 
-/** A row of opaque RGB pixels (3 bytes) laid as ARGB ones (4 bytes), as the window copies the
-    view's picture wherever it repaints. Both keep blue, green and red in the same byte order, so
-    the row is repacked by adding an opaque alpha after every third byte.
+#include <cstring>
 
-    The compiler does not vectorise this loop (it moves each byte on its own, about 0.7 ns a
-    pixel in a benchmark and nearer 2 in the window), though it does the opposite repack, the
-    view's `LiveFrame` dropping every fourth byte. A byte shuffle moves four pixels at once.
+/** Rows of pixels moved from one picture to another.
+
+    `rgbToArgb` lays a row of opaque RGB pixels (3 bytes) as ARGB ones (4 bytes), as the window
+    copies an RGB picture wherever it repaints. Both keep blue, green and red in the same byte
+    order, so the row is repacked by adding an opaque alpha after every third byte. The compiler
+    does not vectorise this loop (it moves each byte on its own, about 0.7 ns a pixel in a
+    benchmark and nearer 2 in the window); a byte shuffle moves four pixels at once.
+
+    `copyIfChanged` brings a row of ARGB pixels up to date and says whether it was not: how the
+    view's `LiveFrame` finds where a frame differs from the one the window shows.
 */
 namespace PixelRows
 {
@@ -59,5 +64,62 @@ namespace PixelRows
        #endif
 
         rgbToArgbPlain (src, dst, count);
+    }
+}
+
+namespace PixelRows
+{
+    inline bool copyIfChangedPlain (const juce::uint8* src, juce::uint8* dst, int count) noexcept
+    {
+        const auto bytes = (size_t) count * 4;
+
+        if (std::memcmp (src, dst, bytes) == 0)
+            return false;
+
+        std::memcpy (dst, src, bytes);
+        return true;
+    }
+
+   #if QUILLVIEW_AVX2_PIXELS
+    // A strip of the view's frame is 16 pixels: two steps of eight, compared and copied in
+    // registers, with no call.
+    __attribute__ ((target ("avx2")))
+    inline bool copyIfChangedAvx2 (const juce::uint8* src, juce::uint8* dst, int count) noexcept
+    {
+        const auto* s = reinterpret_cast<const juce::uint32*> (src);
+        auto* d = reinterpret_cast<juce::uint32*> (dst);
+        auto differs = _mm256_setzero_si256();
+        juce::uint32 tailDiffers = 0;
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+            differs = _mm256_or_si256 (differs, _mm256_xor_si256 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i)),
+                                                                  _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i))));
+
+        for (int j = i; j < count; ++j)
+            tailDiffers |= s[j] ^ d[j];
+
+        if (_mm256_testz_si256 (differs, differs) && tailDiffers == 0)
+            return false;
+
+        for (i = 0; i + 8 <= count; i += 8)
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i)));
+
+        for (; i < count; ++i)
+            d[i] = s[i];
+
+        return true;
+    }
+   #endif
+
+    /** Copies `count` ARGB pixels from `src` over `dst` where they differ; true when any did. */
+    inline bool copyIfChanged (const juce::uint8* src, juce::uint8* dst, int count) noexcept
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        if (PixelBlend::useAvx2())
+            return copyIfChangedAvx2 (src, dst, count);
+       #endif
+
+        return copyIfChangedPlain (src, dst, count);
     }
 }

@@ -74,9 +74,8 @@ void SpectrumFrame::draw (const SpectrumScene& scene, float scale, juce::uint64 
 void SpectrumFrame::paintInto (juce::Graphics& g, float scale) const
 {
     // The transform undoes the context's scale exactly: the picture is copied, not resampled.
-    // Over the window's background the picture is opaque, and JUCE copies an opaque RGB picture
-    // onto the window's ARGB pixels for less than half what it spends blending an ARGB one, more
-    // than the repacking costs. Over nothing it is translucent, and blended whole.
+    // Over the window's background the picture is opaque, and the window's renderer copies its
+    // rows as they are. Over nothing it is translucent, and blended whole.
     g.drawImageTransformed (windowBackground.isValid() ? frame.getShown() : frame.getImage(),
                             juce::AffineTransform::scale (1.0f / scale));
 }

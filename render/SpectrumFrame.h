@@ -19,7 +19,7 @@
     new one's will be. The bars are filled by hand (to the bit as JUCE fills them), the curves
     by the rasterizer; the meters are left to the view, which draws them through JUCE.
 
-    Over the window's background the picture is opaque and is shown as RGB, and the areas where
+    Over the window's background the picture is opaque and is shown as a copy, and the areas where
     a frame differs from the one before are reported: all a repaint has to cover. Without a
     background the picture is translucent and is blended whole. Message thread only; a frame
     allocates nothing once the sizes have settled.

@@ -4,7 +4,9 @@
 namespace
 {
     /** `PixelARGB::blend (source)` along a row: what JUCE's picture fill does at full strength. A
-        clear source pixel leaves its destination as it was, so blocks of them are passed over. */
+        clear source pixel leaves its destination as it was, so blocks of them are passed over; an
+        opaque one replaces it (the blend weighs the destination by 256 - 255, which leaves
+        nothing of it), so blocks of those are copied. */
     void blendRowPlain (const juce::uint32* src, juce::uint32* dst, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
@@ -16,6 +18,7 @@ namespace
     __attribute__ ((target ("avx2")))
     void blendRowAvx2 (const juce::uint32* src, juce::uint32* dst, int count) noexcept
     {
+        const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
         int x = 0;
 
         for (; x + 8 <= count; x += 8)
@@ -26,6 +29,13 @@ namespace
                 continue;
 
             auto* d = reinterpret_cast<__m256i*> (dst + x);
+
+            if (_mm256_testc_si256 (source, opaque))
+            {
+                _mm256_storeu_si256 (d, source);
+                continue;
+            }
+
             _mm256_storeu_si256 (d, PixelBlend::Source (source).over (_mm256_loadu_si256 (d)));
         }
 

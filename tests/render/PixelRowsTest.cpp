@@ -54,3 +54,42 @@ TEST_P (PixelRowRepacking, KeepsEveryColourByteAndWritesNothingOutsideTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P (Paths, PixelRowRepacking, testing::Bool(), pixelPathName);
+
+TEST_P (PixelRowRepacking, ACopyOfARowSaysWhetherAnyPixelDifferedAndTouchesNothingElse)
+{
+    // Rows around the vector steps, each either the same, or differing in one byte of one pixel
+    // (first, last, or one in the middle): the copy must see it wherever it lies.
+    constexpr int guard = 32;
+    constexpr juce::uint8 untouched = 0xab;
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> byte (0, 255);
+
+    for (int count = 0; count <= 41; ++count)
+    {
+        for (const auto changedPixel : { -1, 0, count / 2, count - 1 })
+        {
+            if (changedPixel >= count)
+                continue;
+
+            std::vector<juce::uint8> from ((size_t) (4 * count)), to ((size_t) (2 * guard + 4 * count), untouched);
+            auto* const row = to.data() + guard;
+
+            for (auto& b : from)
+                b = (juce::uint8) byte (random);
+
+            std::copy (from.begin(), from.end(), row);
+
+            if (changedPixel >= 0)
+                row[4 * changedPixel + byte (random) % 4] ^= 0x10;
+
+            EXPECT_EQ (PixelRows::copyIfChanged (from.data(), row, count), changedPixel >= 0) << count << " pixels, pixel " << changedPixel;
+            EXPECT_TRUE (std::equal (from.begin(), from.end(), row)) << count << " pixels";
+
+            for (int b = 0; b < guard; ++b)
+            {
+                ASSERT_EQ (to[(size_t) b], untouched);
+                ASSERT_EQ (to[to.size() - 1 - (size_t) b], untouched);
+            }
+        }
+    }
+}
