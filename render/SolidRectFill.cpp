@@ -158,6 +158,53 @@ namespace
     }
    #endif
 
+   #if QUILLVIEW_AVX2_SPANS
+    /** The fully covered rows [top, bottom) of a gradient bar, columns [left, end): each row in
+        its colour, the pixel at `leftEdge` (`rightEdge`) with it scaled by `leftAlpha`
+        (`rightAlpha`) as `scaledBy` does, 256 leaving it as it is. One pass down each eight
+        columns, the lanes' scales set once. */
+    __attribute__ ((target ("avx2")))
+    void blendGradientRowsAvx2 (const juce::Image::BitmapData& pixels, const SolidRectFill::VerticalGradient& gradient,
+                                int left, int end, int leftEdge, int rightEdge, int leftAlpha, int rightAlpha, int top, int bottom) noexcept
+    {
+        const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const auto low = _mm256_set1_epi32 (0x00ff00ff);
+
+        for (int x = left; x < end; x += 8)
+        {
+            const auto xs = _mm256_add_epi32 (_mm256_set1_epi32 (x), lanes);
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (end), xs);
+            auto factor = _mm256_set1_epi32 (256);
+            factor = _mm256_blendv_epi8 (factor, _mm256_set1_epi32 (leftAlpha), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (leftEdge)));
+            factor = _mm256_blendv_epi8 (factor, _mm256_set1_epi32 (rightAlpha), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (rightEdge)));
+            factor = PixelBlend::inBothHalves (factor);
+
+            auto* line = pixels.getLinePointer (top) + (size_t) x * 4;
+            const auto whole = x + 8 <= pixels.width;
+
+            for (int y = top; y < bottom; ++y, line += pixels.lineStride)
+            {
+                const auto c = _mm256_set1_epi32 ((int) gradient.rowColour (y).getNativeARGB());
+                const auto rb = PixelBlend::scalePairs (_mm256_and_si256 (c, low), factor);
+                const auto ag = PixelBlend::scalePairs (_mm256_and_si256 (_mm256_srli_epi32 (c, 8), low), factor);
+                const PixelBlend::Source source (_mm256_or_si256 (rb, _mm256_slli_epi32 (ag, 8)));
+
+                if (whole)
+                {
+                    auto* p = reinterpret_cast<__m256i*> (line);
+                    const auto d = _mm256_loadu_si256 (p);
+                    _mm256_storeu_si256 (p, _mm256_blendv_epi8 (d, source.over (d), mask));
+                }
+                else
+                {
+                    auto* p = reinterpret_cast<int*> (line);
+                    _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+                }
+            }
+        }
+    }
+   #endif
+
     void blendSpan (const juce::Image::BitmapData& pixels, const Span& s, int top, int bottom) noexcept
     {
        #if QUILLVIEW_AVX2_SPANS
@@ -286,8 +333,29 @@ void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle
 
     row (y1 >> 8, 255 - (y1 & 255));
 
-    for (int y = juce::jmax ((y1 >> 8) + 1, clip.getY()); y < juce::jmin (y2 >> 8, clip.getBottom()); ++y)
-        row (y, 255);
+    const auto middleTop = juce::jmax ((y1 >> 8) + 1, clip.getY()), middleBottom = juce::jmin (y2 >> 8, clip.getBottom());
+
+   #if QUILLVIEW_AVX2_SPANS
+    // The rows between, fully covered, are one shape with a colour per row: a bar's body.
+    const auto rightAlpha = ((x2 & 0xff) * 255) >> 8;
+    const auto right = rightAlpha > 0 ? lastColumn + 1 : lastColumn;
+    const auto left = juce::jmax (firstColumn, clip.getX()), end = juce::jmin (right, clip.getRight());
+
+    if (PixelBlend::useAvx2() && firstColumn != lastColumn && middleBottom > middleTop && right <= pixels.width)
+    {
+        // What `row` lays on at a level of 255, an alpha of 255 or more leaving the colour whole.
+        const auto scaleOf = [] (int alpha) { return alpha >= 255 ? 256 : alpha; };
+
+        if (end > left)
+            blendGradientRowsAvx2 (pixels, gradient, left, end, firstColumn, rightAlpha > 0 ? lastColumn : -1,
+                                   scaleOf (((0x100 - (x1 & 0xff)) * 255) >> 8), scaleOf (rightAlpha), middleTop, middleBottom);
+    }
+    else
+   #endif
+    {
+        for (int y = middleTop; y < middleBottom; ++y)
+            row (y, 255);
+    }
 
     row (y2 >> 8, y2 & 255);
 }

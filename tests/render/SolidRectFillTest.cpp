@@ -101,6 +101,23 @@ TEST_P (SolidRectFilling, FillsAVerticalGradientToTheBitAsJuce)
                 for (int x = 0; x < actual.getWidth(); ++x)
                     ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
                         << "scale " << scale << ", " << area.toString() << " at " << x << "," << y;
+
+            // Filled piece by piece, as the view rebuilds a frame: strips of 16 columns by a few
+            // rows, each clip cutting the bar anywhere, edges and corners included.
+            auto pieces = background.createCopy();
+            {
+                const juce::Image::BitmapData pixels (pieces, juce::Image::BitmapData::readWrite);
+                std::uniform_int_distribution<int> cut (1, 40);
+
+                for (int x = 0; x < pieces.getWidth(); x += 16)
+                    for (int y = 0, rows = 0; y < pieces.getHeight(); y += rows)
+                        SolidRectFill::fill (pixels, area, scale, gradient, { x, y, 16, rows = cut (random) });
+            }
+
+            for (int y = 0; y < pieces.getHeight(); ++y)
+                for (int x = 0; x < pieces.getWidth(); ++x)
+                    ASSERT_EQ (pieces.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                        << "in pieces, scale " << scale << ", " << area.toString() << " at " << x << "," << y;
         }
     }
 }
