@@ -33,6 +33,13 @@ namespace PixelBlend
        #endif
     }
 
+    /** True when no colour byte of `p` is above its alpha, as in every premultiplied colour. */
+    inline bool isPremultiplied (juce::PixelARGB p) noexcept
+    {
+        const auto a = p.getAlpha();
+        return p.getRed() <= a && p.getGreen() <= a && p.getBlue() <= a;
+    }
+
    #if QUILLVIEW_AVX2_PIXELS
     /** Both 16-bit halves of each lane set to the lane's low half. */
     __attribute__ ((target ("avx2"), always_inline))
@@ -85,6 +92,17 @@ namespace PixelBlend
             const auto rbSum = _mm256_add_epi32 (rb, scalePairs (_mm256_and_si256 (d, low), remaining));
             const auto agSum = _mm256_add_epi32 (ag, scalePairs (_mm256_and_si256 (_mm256_srli_epi32 (d, 8), low), remaining));
             return _mm256_or_si256 (clampPairs (rbSum), _mm256_slli_epi32 (clampPairs (agSum), 8));
+        }
+
+        /** `over` for a source whose colour bytes are none above its alpha (any premultiplied
+            colour): each sum is then at most 255, as the clamp would leave it. */
+        __attribute__ ((target ("avx2"), always_inline))
+        __m256i overUnclamped (__m256i d) const noexcept
+        {
+            const auto low = _mm256_set1_epi32 (0x00ff00ff);
+            const auto rbSum = _mm256_add_epi32 (rb, scalePairs (_mm256_and_si256 (d, low), remaining));
+            const auto agSum = _mm256_add_epi32 (ag, scalePairs (_mm256_and_si256 (_mm256_srli_epi32 (d, 8), low), remaining));
+            return _mm256_or_si256 (rbSum, _mm256_slli_epi32 (agSum, 8));
         }
 
         /** What `over` gives on clear pixels: the source as it is. */

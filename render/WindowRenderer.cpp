@@ -61,19 +61,29 @@ namespace
     }
 
    #if QUILLVIEW_AVX2_PIXELS
+    // A shape's colour is premultiplied, so its blend needs no clamp; the row's last pixels
+    // are one masked step.
     __attribute__ ((target ("avx2")))
     void blendColourRowAvx2 (juce::PixelARGB* dst, juce::PixelARGB colour, int count) noexcept
     {
+        if (! PixelBlend::isPremultiplied (colour))
+            return blendColourRowPlain (dst, colour, count);
+
         const PixelBlend::Source source (_mm256_set1_epi32 ((int) colour.getNativeARGB()));
         int x = 0;
 
         for (; x + 8 <= count; x += 8)
         {
             auto* d = reinterpret_cast<__m256i*> (dst + x);
-            _mm256_storeu_si256 (d, source.over (_mm256_loadu_si256 (d)));
+            _mm256_storeu_si256 (d, source.overUnclamped (_mm256_loadu_si256 (d)));
         }
 
-        blendColourRowPlain (dst + x, colour, count - x);
+        if (x < count)
+        {
+            const auto mask = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (count - x), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            auto* d = reinterpret_cast<int*> (dst + x);
+            _mm256_maskstore_epi32 (d, mask, source.overUnclamped (_mm256_maskload_epi32 (d, mask)));
+        }
     }
    #endif
 
@@ -91,40 +101,30 @@ namespace
         a run with the colour's alpha multiplied by it, an opaque run replaced), laid only where
         the row meets the clip's rectangles.
 
-        A table hands its rows over top to bottom, so the rectangles are taken in by their tops
-        and let go at their bottoms as the rows go down: a row looks only at the few rectangles
-        it crosses, not at every one of a window's many areas. */
+        A table hands its rows over top to bottom, so the clip's bands are followed down with
+        them: a row looks only at its own few spans, not at every one of a window's many areas. */
     class FillInsideSpans
     {
     public:
-        FillInsideSpans (const juce::Image::BitmapData& p, juce::PixelARGB c, const juce::RectangleList<int>& areas,
-                         WindowRenderer::ClipScratch& scratch)
-            : pixels (p), colour (c), byTop (scratch.byTop), crossing (scratch.crossing), spans (scratch.spans)
+        FillInsideSpans (const juce::Image::BitmapData& p, juce::PixelARGB c, const WindowRenderer::ClipBands& b)
+            : pixels (p), colour (c), bands (b)
         {
-            byTop.assign (areas.begin(), areas.end());
-            std::sort (byTop.begin(), byTop.end(), [] (const auto& a, const auto& b) { return a.getY() < b.getY(); });
-            crossing.clear();
         }
 
         void setEdgeTableYPos (int y) noexcept
         {
-            spans.clear();
+            spansBegin = spansEnd = nullptr;
 
-            while (next < byTop.size() && byTop[next].getY() <= y)
-                crossing.push_back (byTop[next++]);
+            while (nextBand < bands.bands.size() && bands.bands[nextBand].bottom <= y)
+                ++nextBand;
 
-            crossing.erase (std::remove_if (crossing.begin(), crossing.end(), [y] (const auto& r) { return r.getBottom() <= y; }),
-                            crossing.end());
-
-            if (y < 0 || y >= pixels.height)
+            if (y < 0 || y >= pixels.height || nextBand >= bands.bands.size() || bands.bands[nextBand].top > y)
                 return;
 
+            const auto& band = bands.bands[nextBand];
+            spansBegin = bands.spans.data() + band.first;
+            spansEnd = spansBegin + band.count;
             line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-            const juce::Range<int> row (0, pixels.width);
-
-            for (const auto& r : crossing)
-                if (const auto span = row.getIntersectionWith ({ r.getX(), r.getRight() }); ! span.isEmpty())
-                    spans.push_back (span);
         }
 
         void handleEdgeTablePixel (int x, int alphaLevel) noexcept
@@ -154,14 +154,24 @@ namespace
     private:
         bool isInside (int x) const noexcept
         {
-            return std::any_of (spans.begin(), spans.end(), [x] (auto s) { return s.contains (x); });
+            if (x < 0 || x >= pixels.width)
+                return false;
+
+            for (auto* s = spansBegin; s != spansEnd; ++s)
+                if (x < s->getEnd())
+                    return x >= s->getStart();
+
+            return false;
         }
 
         void layRun (int x, int width, juce::PixelARGB p) noexcept
         {
-            for (const auto& s : spans)
+            for (auto* s = spansBegin; s != spansEnd; ++s)
             {
-                const auto begin = juce::jmax (x, s.getStart()), end = juce::jmin (x + width, s.getEnd());
+                if (s->getStart() >= x + width)
+                    break;
+
+                const auto begin = juce::jmax (x, s->getStart(), 0), end = juce::jmin (x + width, s->getEnd(), pixels.width);
 
                 if (begin >= end)
                     continue;
@@ -175,10 +185,10 @@ namespace
 
         const juce::Image::BitmapData& pixels;
         const juce::PixelARGB colour;
-        std::vector<juce::Rectangle<int>>& byTop;
-        std::vector<juce::Rectangle<int>>& crossing;
-        std::vector<juce::Range<int>>& spans;
-        size_t next = 0;
+        const WindowRenderer::ClipBands& bands;
+        size_t nextBand = 0;
+        const juce::Range<int>* spansBegin = nullptr;
+        const juce::Range<int>* spansEnd = nullptr;   // the row's spans, left to right
         juce::PixelARGB* line = nullptr;
     };
 
@@ -301,7 +311,46 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
         return false;
 
     const juce::EdgeTable table (bounds, path, t);
-    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), *rectangles, clipScratch);
+    clipBands.update (*rectangles);
+    FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), clipBands);
     table.iterate (fill);
     return true;
+}
+
+void WindowRenderer::ClipBands::update (const juce::RectangleList<int>& clip)
+{
+    if (std::equal (clip.begin(), clip.end(), madeFor.begin(), madeFor.end()))
+        return;
+
+    madeFor.assign (clip.begin(), clip.end());
+    bands.clear();
+    spans.clear();
+
+    // Between two neighbouring tops or bottoms of rectangles, every row crosses the same ones.
+    edges.clear();
+
+    for (const auto& r : madeFor)
+    {
+        edges.push_back (r.getY());
+        edges.push_back (r.getBottom());
+    }
+
+    std::sort (edges.begin(), edges.end());
+    edges.erase (std::unique (edges.begin(), edges.end()), edges.end());
+
+    for (size_t e = 0; e + 1 < edges.size(); ++e)
+    {
+        const auto top = edges[e], bottom = edges[e + 1];
+        const auto first = spans.size();
+
+        for (const auto& r : madeFor)
+            if (r.getY() <= top && r.getBottom() >= bottom && ! r.isEmpty())
+                spans.push_back ({ r.getX(), r.getRight() });
+
+        if (spans.size() == first)
+            continue;
+
+        std::sort (spans.begin() + (std::ptrdiff_t) first, spans.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+        bands.push_back ({ top, bottom, first, spans.size() - first });
+    }
 }

@@ -34,11 +34,23 @@ public:
         to JUCE. */
     bool fillShapeInAreas (const juce::Path&, const juce::AffineTransform&);
 
-    /** A fill's working lists: the clip's rectangles by their tops, those the row being filled
-        crosses, and its spans on that row. */
-    struct ClipScratch
+    /** A clip's rectangles as bands of rows, each with the spans of columns the clip holds on
+        every row of it, left to right: what a fill looks up row by row. Kept from one fill to the
+        next while the clip is the same list (a window's strokes are all filled under one). */
+    struct ClipBands
     {
-        std::vector<juce::Rectangle<int>> byTop, crossing;
+        struct Band
+        {
+            int top, bottom;
+            size_t first, count;   // its spans in `spans`
+        };
+
+        /** Makes the bands of `clip` unless they were made for the same rectangles. */
+        void update (const juce::RectangleList<int>& clip);
+
+        std::vector<juce::Rectangle<int>> madeFor;
+        std::vector<int> edges;
+        std::vector<Band> bands;
         std::vector<juce::Range<int>> spans;
     };
 
@@ -46,7 +58,7 @@ private:
     /** The current clip as its list of rectangles, or nullptr where it is not one. */
     const juce::RectangleList<int>* clipRectangles() const;
 
-    ClipScratch clipScratch;
+    ClipBands clipBands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)
 };
