@@ -331,11 +331,10 @@ void AnnotationPainter::paintSnapshotStrokes (juce::Graphics& g)
     if (! frozenStrokes.image.isValid())
         return;
 
-    // Strokes are thin: most of their picture is clear, and blending a clear pixel changes
-    // nothing, so only the tiles that hold something are drawn. Each tile's area is rounded
-    // outwards, so it covers all of the tile's pixels at any scale: what is drawn does not change.
+    // The picture is drawn whole under the repaint's areas. Cutting the clip down to the tiles
+    // that hold something cost more than the clear pixels it passed over: the window's renderer
+    // steps over eight clear pixels at a time.
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (frozenStrokes.drawnParts);
     g.setOpacity (1.0f);   // a picture is drawn at the current colour's alpha: not the last shape's
 
     // Undoing the context's scale exactly, at a whole-pixel offset: the picture is copied, not
@@ -384,40 +383,6 @@ void AnnotationPainter::composeFrozenStrokes (FrozenStrokesPicture& picture) con
         g.beginTransparencyLayer (AnalyzerOptions::snapshotOpacities[index].alpha);
         paintCapturedStrokes (g, *snapshot);
         g.endTransparencyLayer();
-    }
-
-    findDrawnParts (picture);
-}
-
-void AnnotationPainter::findDrawnParts (FrozenStrokesPicture& picture)
-{
-    constexpr int tileWidth = 32, tileHeight = 8;
-    const juce::Image::BitmapData pixels (picture.image, juce::Image::BitmapData::readOnly);
-    picture.drawnParts.clear();
-
-    for (int top = 0; top < pixels.height; top += tileHeight)
-    {
-        const auto rows = juce::jmin (tileHeight, pixels.height - top);
-
-        for (int left = 0; left < pixels.width; left += tileWidth)
-        {
-            const auto columns = juce::jmin (tileWidth, pixels.width - left);
-            auto drawn = false;
-
-            for (int y = top; y < top + rows && ! drawn; ++y)
-            {
-                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (left, y));
-
-                for (int x = 0; x < columns && ! drawn; ++x)
-                    drawn = row[x].getAlpha() != 0;
-            }
-
-            if (drawn)
-            {
-                const auto tile = (juce::Rectangle<int> (left, top, columns, rows).toFloat() / picture.scale).getSmallestIntegerContainer();
-                picture.drawnParts.add (tile + picture.area.getPosition());
-            }
-        }
     }
 }
 

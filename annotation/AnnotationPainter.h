@@ -85,7 +85,6 @@ private:
         int width = 0, height = 0;
         juce::Rectangle<int> area;
         juce::Image image;
-        juce::RectangleList<int> drawnParts;   // the tiles of the picture that are not clear
 
         bool isFor (const FrozenStrokesPicture& other) const
         {
@@ -95,8 +94,6 @@ private:
     };
 
     void composeFrozenStrokes (FrozenStrokesPicture&) const;
-    /** The tiles of the picture holding any pixel that is not clear, in the layer's pixels. */
-    static void findDrawnParts (FrozenStrokesPicture&);
 
     const AnnotationModel& model;
     const ViewportRange& range;
