@@ -63,6 +63,16 @@ namespace PixelBlend
         return _mm256_and_si256 (_mm256_or_si256 (v, _mm256_sub_epi32 (_mm256_set1_epi32 (0x01000100), over)), low);
     }
 
+    /** True when no colour byte of any of the eight pixels is above its alpha. */
+    __attribute__ ((target ("avx2"), always_inline))
+    inline bool arePremultiplied (__m256i pixels) noexcept
+    {
+        const auto alphas = _mm256_shuffle_epi8 (pixels, _mm256_setr_epi8 (3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                                                            3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+        const auto atMost = _mm256_cmpeq_epi8 (_mm256_max_epu8 (pixels, alphas), alphas);
+        return _mm256_movemask_epi8 (atMost) == -1;
+    }
+
     /** Eight source pixels, ready to be laid over destinations. */
     struct Source
     {

@@ -169,6 +169,8 @@ namespace
     {
         const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
         const auto low = _mm256_set1_epi32 (0x00ff00ff);
+        // Its colours scaled down stay premultiplied, and their blends need no clamp.
+        const auto premultiplied = gradient.isPremultiplied();
 
         for (int x = left; x < end; x += 8)
         {
@@ -193,12 +195,13 @@ namespace
                 {
                     auto* p = reinterpret_cast<__m256i*> (line);
                     const auto d = _mm256_loadu_si256 (p);
-                    _mm256_storeu_si256 (p, _mm256_blendv_epi8 (d, source.over (d), mask));
+                    _mm256_storeu_si256 (p, _mm256_blendv_epi8 (d, premultiplied ? source.overUnclamped (d) : source.over (d), mask));
                 }
                 else
                 {
                     auto* p = reinterpret_cast<int*> (line);
-                    _mm256_maskstore_epi32 (p, mask, source.over (_mm256_maskload_epi32 (p, mask)));
+                    const auto d = _mm256_maskload_epi32 (p, mask);
+                    _mm256_maskstore_epi32 (p, mask, premultiplied ? source.overUnclamped (d) : source.over (d));
                 }
             }
         }
@@ -264,6 +267,7 @@ SolidRectFill::VerticalGradient::VerticalGradient (juce::Colour top, juce::Colou
     const auto p1 = gradient.point1.transformedBy (transform), p2 = gradient.point2.transformedBy (transform);
     step = juce::roundToInt ((double) ((juce::int64) lastEntry << 12) / (double) (p2.y - p1.y));
     start = juce::roundToInt (p1.y * (float) step);
+    premultiplied = std::all_of (table.get(), table.get() + lastEntry + 1, [] (auto c) { return PixelBlend::isPremultiplied (c); });
 }
 
 void SolidRectFill::fill (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, float scale, const VerticalGradient& gradient) noexcept

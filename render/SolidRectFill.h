@@ -41,9 +41,13 @@ public:
             return table[juce::jlimit (0, lastEntry, (row * step - start) >> 12)];
         }
 
+        /** True when every colour of the table is premultiplied, as JUCE makes them. */
+        bool isPremultiplied() const noexcept   { return premultiplied; }
+
     private:
         juce::HeapBlock<juce::PixelARGB> table;
         int lastEntry = 0, start = 0, step = 0;
+        bool premultiplied = false;
     };
 
     /** Fills one rectangle with a vertical gradient, to the bit as JUCE's software renderer

@@ -36,7 +36,10 @@ namespace
                 continue;
             }
 
-            _mm256_storeu_si256 (d, PixelBlend::Source (source).over (_mm256_loadu_si256 (d)));
+            // A premultiplied source (as JUCE keeps every ARGB picture) never needs the clamp.
+            const PixelBlend::Source blended (source);
+            const auto under = _mm256_loadu_si256 (d);
+            _mm256_storeu_si256 (d, PixelBlend::arePremultiplied (source) ? blended.overUnclamped (under) : blended.over (under));
         }
 
         blendRowPlain (src + x, dst + x, count - x);

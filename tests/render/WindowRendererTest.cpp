@@ -52,7 +52,8 @@ namespace
         juce::AffineTransform transform;   // in the context's units
         float opacity;
         bool laidByHand;                   // false: left to JUCE
-        bool opaque = false;               // an ARGB picture with every pixel opaque
+        enum class Pixels { likeStrokes, opaque, notPremultiplied };
+        Pixels pixels = Pixels::likeStrokes;
     };
 
     juce::Image drawThrough (juce::LowLevelGraphicsContext& context, const juce::Image& target, const juce::Image& picture, const Draw& draw)
@@ -74,7 +75,8 @@ TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
         { "ARGB over the whole window", juce::Image::ARGB, juce::RectangleList<int> ({ 0, 0, 300, 140 }), 1.0f, juce::AffineTransform::translation (7, 11), 1.0f, true },
         { "ARGB under repaint areas, partly off the window", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (-9, 4), 1.0f, true },
         { "RGB under repaint areas", juce::Image::RGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3, -2), 1.0f, true },
-        { "opaque ARGB (the view's frame) under repaint areas", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3, -2), 1.0f, true, true },
+        { "opaque ARGB (the view's frame) under repaint areas", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (3, -2), 1.0f, true, Draw::Pixels::opaque },
+        { "ARGB whose colours exceed their alpha", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (1, 2), 1.0f, true, Draw::Pixels::notPremultiplied },
         { "an offset JUCE rounds to whole pixels", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (5.1f, 2.05f), 1.0f, true },
         { "scale 2 undone exactly", juce::Image::ARGB, repaintAreas, 2.0f, juce::AffineTransform::scale (0.5f).translated (4.0f, 6.0f), 1.0f, true },
         { "at half strength", juce::Image::ARGB, repaintAreas, 1.0f, juce::AffineTransform::translation (2, 2), 0.5f, false },
@@ -88,8 +90,20 @@ TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
 
         for (const auto& draw : draws)
         {
-            const auto picture = draw.format == juce::Image::RGB || draw.opaque ? opaquePicture (draw.format, 230, 110, random)
-                                                                                 : strokesLikePicture (230, 110, random);
+            auto picture = draw.format == juce::Image::RGB || draw.pixels == Draw::Pixels::opaque ? opaquePicture (draw.format, 230, 110, random)
+                                                                                                   : strokesLikePicture (230, 110, random);
+
+            // JUCE keeps its pictures premultiplied; one that is not must still come out as JUCE
+            // blends it, clamp and all.
+            if (draw.pixels == Draw::Pixels::notPremultiplied)
+            {
+                const juce::Image::BitmapData raw (picture, juce::Image::BitmapData::readWrite);
+
+                for (int y = 0; y < raw.height; ++y)
+                    for (int x = 0; x < raw.width; ++x)
+                        if (random.nextInt (4) == 0)
+                            *reinterpret_cast<juce::uint32*> (raw.getPixelPointer (x, y)) = (juce::uint32) random.nextInt() & 0x7fffffffu;
+            }
             const auto window = opaquePicture (juce::Image::ARGB, 300, 140, random);
             const auto origin = juce::Point<int> (0, 0);
 
