@@ -5,5 +5,5 @@ std::unique_ptr<juce::LowLevelGraphicsContext> WindowLookAndFeel::createGraphics
                                                                                         juce::Point<int> origin,
                                                                                         const juce::RectangleList<int>& initialClip)
 {
-    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
+    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip, &shapeTables);
 }

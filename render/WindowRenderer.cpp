@@ -199,8 +199,9 @@ namespace
                    && (int) juce::PixelARGB::indexR == (int) juce::PixelRGB::indexR && (int) juce::PixelARGB::indexA == 3);
 }
 
-WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip)
-    : juce::LowLevelGraphicsSoftwareRenderer (target, origin, initialClip)
+WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip,
+                                ShapeTables* tables)
+    : juce::LowLevelGraphicsSoftwareRenderer (target, origin, initialClip), shapeTables (tables)
 {
 }
 
@@ -306,16 +307,26 @@ bool WindowRenderer::fillShapeInAreas (const juce::Path& path, const juce::Affin
     // coverage of those columns alone, and an area may end inside the shape at the clip's side.
     // Rows are independent of each other, so the table needs none above or below the shape: a
     // table over the whole window was most of what a thin shape's fill cost.
-    const auto bounds = shapeBounds.getIntersection (clipBounds).expanded (1, 0);
-
     const juce::Image::BitmapData pixels (state.image, juce::Image::BitmapData::readWrite);
 
     if (pixels.pixelStride != 4)
         return false;
 
-    const juce::EdgeTable table (bounds, path, t);
     clipBands.update (*rectangles);
     FillInsideSpans fill (pixels, state.fillType.colour.getPixelARGB(), clipBands);
+
+    // A shape filled before, unchanged, has its table over all of it in the image kept: the
+    // same pixels under any areas.
+    if (shapeTables != nullptr)
+    {
+        if (const auto* kept = shapeTables->find (path, t, shapeBounds.getIntersection (state.image.getBounds()).expanded (1, 0)))
+        {
+            kept->iterate (fill);
+            return true;
+        }
+    }
+
+    const juce::EdgeTable table (shapeBounds.getIntersection (clipBounds).expanded (1, 0), path, t);
     table.iterate (fill);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "render/ShapeTables.h"
+
 /** The context the plug-in's window paints through: JUCE's software renderer, with pictures and
     solid shapes laid down faster under the window's repaint areas.
 
@@ -15,6 +17,7 @@
       scanned whole, as a paint of the whole window scans it, and blended only inside the
       rectangles. Its pixels are those of the whole window's paint. JUCE's own cut rounds the
       first pixel of each piece by a level or two.
+      A shape filled unchanged paint after paint has its edge table kept in `ShapeTables`.
     Anything else is left to JUCE.
 
     The window's look-and-feel hands out this renderer, see `WindowLookAndFeel`.
@@ -22,7 +25,10 @@
 class WindowRenderer  : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip);
+    /** `tables`, when given, keeps the tables of shapes filled again unchanged; it must outlive
+        the renderer. */
+    WindowRenderer (const juce::Image& target, juce::Point<int> origin, const juce::RectangleList<int>& initialClip,
+                    ShapeTables* tables = nullptr);
 
     void drawImage (const juce::Image&, const juce::AffineTransform&) override;
     void fillPath (const juce::Path&, const juce::AffineTransform&) override;
@@ -59,6 +65,7 @@ private:
     const juce::RectangleList<int>* clipRectangles() const;
 
     ClipBands clipBands;
+    ShapeTables* shapeTables = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRenderer)
 };

@@ -247,3 +247,75 @@ TEST (WindowRenderer, ThePluginWindowPaintsThroughIt)
     const auto context = top->getLookAndFeel().createGraphicsContext (target, {}, juce::RectangleList<int> ({ 0, 0, 16, 16 }));
     EXPECT_NE (dynamic_cast<WindowRenderer*> (context.get()), nullptr);
 }
+
+TEST (WindowRenderer, AShapeFilledAgainUnchangedComesFromItsKeptTableWithTheSamePixels)
+{
+    // A stroke's line, filled paint after paint under other areas each time, as the window does
+    // while the dance moves around it: from the second paint on its table is the one kept.
+    juce::Random random (23);
+    juce::Path line;
+    line.startNewSubPath (4.0f, 90.0f);
+
+    for (int i = 1; i <= 40; ++i)
+        line.lineTo ((float) i * 7.0f, 70.0f + 40.0f * std::sin ((float) i * 0.6f));
+
+    juce::Path outline;
+    juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, line);
+    const auto colour = juce::Colour (0xff4fc3f7).withAlpha (0.85f);
+
+    ShapeTables tables;
+    const auto window = opaquePicture (juce::Image::ARGB, 300, 140, random);
+
+    for (int paint = 0; paint < 4; ++paint)
+    {
+        auto areas = someRepaintAreas();
+        areas.offsetAll (paint * 9 - 12, paint % 2 == 0 ? 3 : -5);
+        areas.clipTo (juce::Rectangle<int> (300, 140));
+
+        auto whole = window.createCopy();
+        {
+            juce::Graphics g (whole);
+            g.setColour (colour);
+            g.fillPath (outline);
+        }
+
+        auto expected = window.createCopy();
+        {
+            juce::Graphics g (expected);
+            g.reduceClipRegion (areas);
+            g.drawImageAt (whole, 0, 0);
+        }
+
+        auto actual = window.createCopy();
+        {
+            WindowRenderer renderer (actual, {}, areas, &tables);
+            renderer.setFill (colour);
+            EXPECT_TRUE (renderer.fillShapeInAreas (outline, {}));
+        }
+
+        const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly), e (expected, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                differing += a.getPixelColour (x, y) != e.getPixelColour (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << "paint " << paint;
+    }
+
+    // Kept only once it comes again unchanged; a shape that moves is not kept.
+    ShapeTables fresh;
+    const juce::Rectangle<int> area (0, 0, 300, 140);
+    EXPECT_EQ (fresh.find (outline, {}, area), nullptr);
+    EXPECT_NE (fresh.find (outline, {}, area), nullptr);
+    EXPECT_NE (fresh.find (outline, {}, area), nullptr);
+
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        auto moved = line;
+        moved.lineTo (290.0f, 60.0f + (float) tick);
+        EXPECT_EQ (fresh.find (moved, {}, area), nullptr) << "tick " << tick;
+    }
+
+    EXPECT_NE (fresh.find (outline, {}, area), nullptr) << "a kept table outlives the shapes that moved past it";
+}
