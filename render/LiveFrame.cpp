@@ -192,6 +192,7 @@ void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
     closedRuns.clear();
+    rowChanged.resize ((size_t) image.getHeight());
 
     for (size_t s = 0; s < unshown.size(); ++s)
     {
@@ -199,18 +200,26 @@ void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
         const auto columns = juce::jmin (stripWidth, width - left);
         auto top = -1, bottom = -1;
 
-        for (auto y = unshown[s].getStart(); y < unshown[s].getEnd(); ++y)
+        const auto rows = unshown[s];
+
+        if (rows.isEmpty())
+            continue;
+
+        if (changed == nullptr)
         {
-            const auto* const source = from.getLinePointer (y) + left * 4;
-            auto* const row = to.getLinePointer (y) + left * 4;
+            for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
+                std::memcpy (to.getLinePointer (y) + left * 4, from.getLinePointer (y) + left * 4, (size_t) columns * 4);
 
-            if (changed == nullptr)
-            {
-                std::memcpy (row, source, (size_t) columns * 4);
-                continue;
-            }
+            continue;
+        }
 
-            if (! PixelRows::copyIfChanged (source, row, columns))
+        PixelRows::copyRowsIfChanged (from.getLinePointer (rows.getStart()) + left * 4, (size_t) from.lineStride,
+                                      to.getLinePointer (rows.getStart()) + left * 4, (size_t) to.lineStride,
+                                      columns, rows.getLength(), rowChanged.data());
+
+        for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
+        {
+            if (rowChanged[(size_t) (y - rows.getStart())] == 0)
                 continue;
 
             if (bottom >= 0 && y - bottom > runGap)

@@ -90,6 +90,7 @@ private:
     bool unshownWhole = true;
 
     std::vector<int> changedTop, changedBottom;    // per strip: its open run of changed rows
+    std::vector<juce::uint8> rowChanged;           // per row of the strip being compared
     std::vector<juce::Rectangle<int>> closedRuns;
     RepaintAreas changedRuns;
     // The window clears, paints and sends each area on its own: beyond a few dozen, the areas'

@@ -112,6 +112,30 @@ namespace PixelRows
     }
    #endif
 
+   #if QUILLVIEW_AVX2_PIXELS
+    // A whole strip of 16 pixels down its rows: each row compared and copied in registers.
+    __attribute__ ((target ("avx2")))
+    inline void copyStripRowsIfChangedAvx2 (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride,
+                                            int rows, juce::uint8* changed) noexcept
+    {
+        for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride)
+        {
+            const auto a0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src));
+            const auto a1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + 32));
+            const auto differs = _mm256_or_si256 (_mm256_xor_si256 (a0, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dst))),
+                                                  _mm256_xor_si256 (a1, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dst + 32))));
+            const auto same = _mm256_testz_si256 (differs, differs);
+            changed[y] = (juce::uint8) (same ? 0 : 1);
+
+            if (! same)
+            {
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dst), a0);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dst + 32), a1);
+            }
+        }
+    }
+   #endif
+
     /** Copies `count` ARGB pixels from `src` over `dst` where they differ; true when any did. */
     inline bool copyIfChanged (const juce::uint8* src, juce::uint8* dst, int count) noexcept
     {
@@ -121,5 +145,22 @@ namespace PixelRows
        #endif
 
         return copyIfChangedPlain (src, dst, count);
+    }
+}
+
+namespace PixelRows
+{
+    /** `copyIfChanged` down `rows` rows of `count` pixels, `src` and `dst` each stepping by its
+        own stride: `changed[y]` says whether row y differed. */
+    inline void copyRowsIfChanged (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride,
+                                   int count, int rows, juce::uint8* changed) noexcept
+    {
+       #if QUILLVIEW_AVX2_PIXELS
+        if (count == 16 && PixelBlend::useAvx2())
+            return copyStripRowsIfChangedAvx2 (src, srcStride, dst, dstStride, rows, changed);
+       #endif
+
+        for (int y = 0; y < rows; ++y)
+            changed[y] = (juce::uint8) (copyIfChanged (src + (size_t) y * srcStride, dst + (size_t) y * dstStride, count) ? 1 : 0);
     }
 }

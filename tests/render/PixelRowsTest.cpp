@@ -93,3 +93,41 @@ TEST_P (PixelRowRepacking, ACopyOfARowSaysWhetherAnyPixelDifferedAndTouchesNothi
         }
     }
 }
+
+TEST_P (PixelRowRepacking, AStripCopiedDownItsRowsFlagsEachRowThatDiffered)
+{
+    // A strip of the view's frame (16 pixels, and a narrower last one) inside wider pictures of
+    // their own strides: every third row differs in one pixel, the others not at all.
+    std::mt19937 random (9);
+    std::uniform_int_distribution<int> byte (0, 255);
+    constexpr int rows = 23, fromStride = 4 * 40, toStride = 4 * 37;
+
+    for (const auto count : { 16, 7 })
+    {
+        std::vector<juce::uint8> from ((size_t) (fromStride * rows)), to ((size_t) (toStride * rows)), changed ((size_t) rows, 0xee);
+
+        for (auto& b : from)
+            b = (juce::uint8) byte (random);
+
+        for (int y = 0; y < rows; ++y)
+        {
+            std::copy_n (from.begin() + y * fromStride + 8, toStride, to.begin() + y * toStride);
+
+            if (y % 3 == 0)
+                to[(size_t) (y * toStride + 4 * (y % count) + 1)] ^= 0x01;
+        }
+
+        const auto untouched = to;
+        PixelRows::copyRowsIfChanged (from.data() + 8, fromStride, to.data(), toStride, count, rows, changed.data());
+
+        for (int y = 0; y < rows; ++y)
+        {
+            EXPECT_EQ (changed[(size_t) y], y % 3 == 0 ? 1 : 0) << count << " pixels, row " << y;
+            EXPECT_TRUE (std::equal (to.begin() + y * toStride, to.begin() + y * toStride + 4 * count, from.begin() + y * fromStride + 8))
+                << count << " pixels, row " << y;
+            EXPECT_TRUE (std::equal (to.begin() + y * toStride + 4 * count, to.begin() + (y + 1) * toStride,
+                                     untouched.begin() + y * toStride + 4 * count))
+                << "beyond the strip, row " << y;
+        }
+    }
+}
