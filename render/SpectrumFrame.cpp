@@ -1,4 +1,5 @@
 #include "render/SpectrumFrame.h"
+#include "render/WindowRenderer.h"
 
 SpectrumFrame::SpectrumFrame (PaintBackdrop backdropPainter, PaintMeter meterPainter)
     : paintBackdrop (std::move (backdropPainter)), paintMeter (std::move (meterPainter))
@@ -76,8 +77,14 @@ void SpectrumFrame::paintInto (juce::Graphics& g, float scale) const
     // The transform undoes the context's scale exactly: the picture is copied, not resampled.
     // Over the window's background the picture is opaque, and the window's renderer copies its
     // rows as they are. Over nothing it is translucent, and blended whole.
-    g.drawImageTransformed (windowBackground.isValid() ? frame.getShown() : frame.getImage(),
-                            juce::AffineTransform::scale (1.0f / scale));
+    const auto transform = juce::AffineTransform::scale (1.0f / scale);
+
+    if (windowBackground.isValid())
+        if (auto* renderer = dynamic_cast<WindowRenderer*> (&g.getInternalContext()))
+            if (renderer->copyOpaquePicture (frame.getShown(), transform))
+                return;
+
+    g.drawImageTransformed (windowBackground.isValid() ? frame.getShown() : frame.getImage(), transform);
 }
 
 void SpectrumFrame::updateBarPaints (const SpectrumScene& scene, float scale)

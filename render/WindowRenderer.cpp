@@ -220,6 +220,16 @@ void WindowRenderer::drawImage (const juce::Image& picture, const juce::AffineTr
 
 bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineTransform& transform)
 {
+    return lay (picture, transform, false);
+}
+
+bool WindowRenderer::copyOpaquePicture (const juce::Image& picture, const juce::AffineTransform& transform)
+{
+    return lay (picture, transform, true);
+}
+
+bool WindowRenderer::lay (const juce::Image& picture, const juce::AffineTransform& transform, bool opaque)
+{
     using State = juce::RenderingHelpers::SoftwareRendererSavedState;
     auto& state = *stack;
     const auto* rectangles = clipRectangles();
@@ -273,6 +283,8 @@ bool WindowRenderer::layPicture (const juce::Image& picture, const juce::AffineT
 
             if (rgb)
                 PixelRows::rgbToArgb (src, dst, r.getWidth());
+            else if (opaque)
+                std::memcpy (dst, src, (size_t) r.getWidth() * 4);
             else
                 blendRow (reinterpret_cast<const juce::uint32*> (src), reinterpret_cast<juce::uint32*> (dst), r.getWidth());
         }

@@ -36,6 +36,10 @@ public:
     /** Lays a picture down by hand where that gives JUCE's pixels; false leaves it to JUCE. */
     bool layPicture (const juce::Image&, const juce::AffineTransform&);
 
+    /** Lays down a picture its maker knows to be opaque (every alpha full) by copying its rows,
+        as `layPicture` would blend them to the same pixels; false leaves it to the caller. */
+    bool copyOpaquePicture (const juce::Image&, const juce::AffineTransform&);
+
     /** Fills a shape with the solid colour by hand under a list of rectangles; false leaves it
         to JUCE. */
     bool fillShapeInAreas (const juce::Path&, const juce::AffineTransform&);
@@ -61,6 +65,8 @@ public:
     };
 
 private:
+    bool lay (const juce::Image&, const juce::AffineTransform&, bool opaque);
+
     /** The current clip as its list of rectangles, or nullptr where it is not one. */
     const juce::RectangleList<int>* clipRectangles() const;
 

@@ -129,6 +129,23 @@ TEST (WindowRenderer, PicturesComeOutAsJuceLaysThemOrAreLeftToJuce)
             probe.addTransform (juce::AffineTransform::scale (draw.contextScale));
             probe.setOpacity (draw.opacity);
             EXPECT_EQ (probe.layPicture (picture, draw.transform), draw.laidByHand) << draw.what;
+
+            // An opaque picture copied as its maker knows it to be comes out the same.
+            if (draw.pixels == Draw::Pixels::opaque)
+            {
+                auto copied = window.createCopy();
+                WindowRenderer copier (copied, origin, draw.clip);
+                copier.addTransform (juce::AffineTransform::scale (draw.contextScale));
+                EXPECT_TRUE (copier.copyOpaquePicture (picture, draw.transform)) << draw.what;
+
+                const juce::Image::BitmapData c (copied, juce::Image::BitmapData::readOnly);
+                int differingRows = 0;
+
+                for (int y = 0; y < c.height; ++y)
+                    differingRows += std::memcmp (c.getLinePointer (y), e.getLinePointer (y), (size_t) (c.width * 4)) != 0 ? 1 : 0;
+
+                EXPECT_EQ (differingRows, 0) << draw.what << ", copied";
+            }
         }
     }
 
