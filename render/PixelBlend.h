@@ -85,6 +85,14 @@ namespace PixelBlend
             remaining = inBothHalves (_mm256_sub_epi32 (_mm256_set1_epi32 (0x100), _mm256_srli_epi32 (ag, 16)));
         }
 
+        /** A source already split into its byte pairs (0x00rr00bb and 0x00aa00gg per lane). */
+        __attribute__ ((target ("avx2"), always_inline))
+        Source (__m256i redBlue, __m256i alphaGreen, std::nullptr_t) noexcept
+            : rb (redBlue), ag (alphaGreen),
+              remaining (inBothHalves (_mm256_sub_epi32 (_mm256_set1_epi32 (0x100), _mm256_srli_epi32 (alphaGreen, 16))))
+        {
+        }
+
         /** The source scaled by extraAlpha (<= 256) first, as `blend (source, extraAlpha)`. */
         __attribute__ ((target ("avx2"), always_inline))
         Source (__m256i colour, __m256i extraAlphaInBothHalves) noexcept

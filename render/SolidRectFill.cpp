@@ -181,21 +181,34 @@ namespace
             factor = _mm256_blendv_epi8 (factor, _mm256_set1_epi32 (rightAlpha), _mm256_cmpeq_epi32 (xs, _mm256_set1_epi32 (rightEdge)));
             factor = PixelBlend::inBothHalves (factor);
 
+            // Eight columns of the body with no edge pixel among them take the row's colour as
+            // it is; eight within the bar are written whole.
+            const auto inChunk = [x] (int column) { return column >= x && column < x + 8; };
+            const auto scaled = (inChunk (leftEdge) && leftAlpha != 256) || (inChunk (rightEdge) && rightAlpha != 256);
+            const auto full = x + 8 <= end;
+
             auto* line = pixels.getLinePointer (top) + (size_t) x * 4;
             const auto whole = x + 8 <= pixels.width;
 
             for (int y = top; y < bottom; ++y, line += pixels.lineStride)
             {
                 const auto c = _mm256_set1_epi32 ((int) gradient.rowColour (y).getNativeARGB());
-                const auto rb = PixelBlend::scalePairs (_mm256_and_si256 (c, low), factor);
-                const auto ag = PixelBlend::scalePairs (_mm256_and_si256 (_mm256_srli_epi32 (c, 8), low), factor);
-                const PixelBlend::Source source (_mm256_or_si256 (rb, _mm256_slli_epi32 (ag, 8)));
+                auto rb = _mm256_and_si256 (c, low), ag = _mm256_and_si256 (_mm256_srli_epi32 (c, 8), low);
+
+                if (scaled)
+                {
+                    rb = PixelBlend::scalePairs (rb, factor);
+                    ag = PixelBlend::scalePairs (ag, factor);
+                }
+
+                const PixelBlend::Source source (rb, ag, nullptr);
 
                 if (whole)
                 {
                     auto* p = reinterpret_cast<__m256i*> (line);
                     const auto d = _mm256_loadu_si256 (p);
-                    _mm256_storeu_si256 (p, _mm256_blendv_epi8 (d, premultiplied ? source.overUnclamped (d) : source.over (d), mask));
+                    const auto blended = premultiplied ? source.overUnclamped (d) : source.over (d);
+                    _mm256_storeu_si256 (p, full ? blended : _mm256_blendv_epi8 (d, blended, mask));
                 }
                 else
                 {
