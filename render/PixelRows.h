@@ -71,6 +71,9 @@ namespace PixelRows
 {
     inline bool copyIfChangedPlain (const juce::uint8* src, juce::uint8* dst, int count) noexcept
     {
+        if (count <= 0)
+            return false;   // an empty row may have no storage behind it at all
+
         const auto bytes = (size_t) count * 4;
 
         if (std::memcmp (src, dst, bytes) == 0)
