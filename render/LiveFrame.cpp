@@ -1,6 +1,7 @@
 #include "render/LiveFrame.h"
 #include "render/PixelRows.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -22,6 +23,9 @@ namespace
     // more than `runGap` rows in a row are unchanged. A bar's top, its envelope's edges and the
     // curve above it move apart from each other, and the rows between them are left alone.
     constexpr int runGap = 4;
+
+    // The strips' rows are copied and compared a band of rows at a time, across all the strips.
+    constexpr int bandRows = 8;
 }
 
 void LiveFrame::begin (const juce::Image& newBackdrop, juce::uint64 layoutKey)
@@ -78,18 +82,24 @@ void LiveFrame::restore()
     }
     else
     {
+        auto top = height, bottom = 0;
+
         for (size_t s = 0; s < marked.size(); ++s)
         {
             const auto rows = unite (drawn[s], marked[s]);
             rebuilt[s] = rows;
             unshown[s] = unite (unshown[s], rows);
 
-            const auto left = (int) s * stripWidth;
-            const auto bytes = (size_t) juce::jmin (stripWidth, width - left) * 4;
-
-            for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
-                std::memcpy (to.getLinePointer (y) + left * 4, from.getLinePointer (y) + left * 4, bytes);
+            if (! rows.isEmpty())
+            {
+                top = juce::jmin (top, rows.getStart());
+                bottom = juce::jmax (bottom, rows.getEnd());
+            }
         }
+
+        for (auto band = top; band < bottom; band += bandRows)
+            PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                      rebuilt.data(), (int) rebuilt.size(), { band, juce::jmin (band + bandRows, bottom) });
     }
 
     drawn.swap (marked);
@@ -140,11 +150,6 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
     changedTop.assign ((size_t) numStrips, -1);
     changedBottom.assign ((size_t) numStrips, -1);
     closedRuns.clear();
-    const auto stripArea = [width] (int s, int top, int bottom)
-    {
-        return juce::Rectangle<int> (s * stripWidth, top, juce::jmin (stripWidth, width - s * stripWidth), bottom - top + 1);
-    };
-
     for (int y = 0; y < height; ++y)
     {
         const auto* const source = from.getLinePointer (y);
@@ -177,66 +182,89 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
         if (changedBottom[(size_t) s] >= 0)
             closedRuns.push_back (stripArea (s, changedTop[(size_t) s], changedBottom[(size_t) s]));
 
-    // Strip by strip, each strip's runs top to bottom.
-    std::sort (closedRuns.begin(), closedRuns.end(), [] (const auto& a, const auto& b)
-    {
-        return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
-    });
-
+    sortRunsByStrip();
     addChangedRuns (*changed, scale);
 }
 
 void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
 {
     const auto width = image.getWidth();
+    const auto numStrips = unshown.size();
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
     closedRuns.clear();
-    rowChanged.resize ((size_t) image.getHeight());
 
-    for (size_t s = 0; s < unshown.size(); ++s)
+    auto top = image.getHeight(), bottom = 0;
+
+    for (const auto& rows : unshown)
     {
-        const auto left = (int) s * stripWidth;
-        const auto columns = juce::jmin (stripWidth, width - left);
-        auto top = -1, bottom = -1;
-
-        const auto rows = unshown[s];
-
-        if (rows.isEmpty())
-            continue;
-
-        if (changed == nullptr)
+        if (! rows.isEmpty())
         {
-            for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
-                std::memcpy (to.getLinePointer (y) + left * 4, from.getLinePointer (y) + left * 4, (size_t) columns * 4);
-
-            continue;
+            top = juce::jmin (top, rows.getStart());
+            bottom = juce::jmax (bottom, rows.getEnd());
         }
-
-        PixelRows::copyRowsIfChanged (from.getLinePointer (rows.getStart()) + left * 4, (size_t) from.lineStride,
-                                      to.getLinePointer (rows.getStart()) + left * 4, (size_t) to.lineStride,
-                                      columns, rows.getLength(), rowChanged.data());
-
-        for (auto y = rows.getStart(); y < rows.getEnd(); ++y)
-        {
-            if (rowChanged[(size_t) (y - rows.getStart())] == 0)
-                continue;
-
-            if (bottom >= 0 && y - bottom > runGap)
-                closedRuns.emplace_back (left, top, columns, bottom - top + 1);
-
-            if (bottom < 0 || y - bottom > runGap)
-                top = y;
-
-            bottom = y;
-        }
-
-        if (bottom >= 0)
-            closedRuns.emplace_back (left, top, columns, bottom - top + 1);
     }
 
-    if (changed != nullptr)
-        addChangedRuns (*changed, scale);
+    if (changed == nullptr)
+    {
+        for (auto band = top; band < bottom; band += bandRows)
+            PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                      unshown.data(), (int) numStrips, { band, juce::jmin (band + bandRows, bottom) });
+
+        return;
+    }
+
+    // Each strip's runs of changed rows, followed down the bands.
+    changedTop.assign (numStrips, -1);
+    changedBottom.assign (numStrips, -1);
+    rowChanged.resize (numStrips);
+
+    for (auto band = top; band < bottom; band += bandRows)
+    {
+        PixelRows::copyStripBandIfChanged (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                           unshown.data(), (int) numStrips, { band, juce::jmin (band + bandRows, bottom) },
+                                           rowChanged.data());
+
+        for (size_t s = 0; s < numStrips; ++s)
+        {
+            for (unsigned bits = rowChanged[s]; bits != 0; bits &= bits - 1)
+            {
+                const auto y = band + std::countr_zero (bits);
+                auto& runTop = changedTop[s];
+                auto& runBottom = changedBottom[s];
+
+                if (runBottom >= 0 && y - runBottom > runGap)
+                    closedRuns.push_back (stripArea ((int) s, runTop, runBottom));
+
+                if (runBottom < 0 || y - runBottom > runGap)
+                    runTop = y;
+
+                runBottom = y;
+            }
+        }
+    }
+
+    for (size_t s = 0; s < numStrips; ++s)
+        if (changedBottom[s] >= 0)
+            closedRuns.push_back (stripArea ((int) s, changedTop[s], changedBottom[s]));
+
+    sortRunsByStrip();
+    addChangedRuns (*changed, scale);
+}
+
+juce::Rectangle<int> LiveFrame::stripArea (int strip, int top, int bottom) const
+{
+    const auto left = strip * stripWidth;
+    return { left, top, juce::jmin (stripWidth, image.getWidth() - left), bottom - top + 1 };
+}
+
+void LiveFrame::sortRunsByStrip()
+{
+    // Strip by strip, each strip's runs top to bottom.
+    std::sort (closedRuns.begin(), closedRuns.end(), [] (const auto& a, const auto& b)
+    {
+        return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY();
+    });
 }
 
 void LiveFrame::addChangedRuns (juce::RectangleList<int>& changed, float scale)

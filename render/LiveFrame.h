@@ -79,6 +79,8 @@ private:
     void copyWholeRows (juce::RectangleList<int>* changed, float scale);
     void copyStrips (juce::RectangleList<int>* changed, float scale);
     void addChangedRuns (juce::RectangleList<int>& changed, float scale);
+    juce::Rectangle<int> stripArea (int strip, int top, int bottom) const;
+    void sortRunsByStrip();
 
     juce::Image backdrop, image, shown;
     juce::uint64 drawnKey = 0;
@@ -90,7 +92,7 @@ private:
     bool unshownWhole = true;
 
     std::vector<int> changedTop, changedBottom;    // per strip: its open run of changed rows
-    std::vector<juce::uint8> rowChanged;           // per row of the strip being compared
+    std::vector<juce::uint8> rowChanged;           // per strip: the rows of the band that changed
     std::vector<juce::Rectangle<int>> closedRuns;
     RepaintAreas changedRuns;
     // The window clears, paints and sends each area on its own: beyond a few dozen, the areas'

@@ -12,8 +12,9 @@
     does not vectorise this loop (it moves each byte on its own, about 0.7 ns a pixel in a
     benchmark and nearer 2 in the window); a byte shuffle moves four pixels at once.
 
-    `copyIfChanged` brings a row of ARGB pixels up to date and says whether it was not: how the
-    view's `LiveFrame` finds where a frame differs from the one the window shows.
+    `copyIfChanged` brings a row of ARGB pixels up to date and says whether it was not, and
+    `copyStripBandIfChanged` the rows of many strips at once: how the view's `LiveFrame` finds
+    where a frame differs from the one the window shows.
 */
 namespace PixelRows
 {
@@ -65,10 +66,7 @@ namespace PixelRows
 
         rgbToArgbPlain (src, dst, count);
     }
-}
 
-namespace PixelRows
-{
     inline bool copyIfChangedPlain (const juce::uint8* src, juce::uint8* dst, int count) noexcept
     {
         if (count <= 0)
@@ -84,8 +82,7 @@ namespace PixelRows
     }
 
    #if QUILLVIEW_AVX2_PIXELS
-    // A strip of the view's frame is 16 pixels: two steps of eight, compared and copied in
-    // registers, with no call.
+    // Eight pixels a step, compared and copied in registers, with no call.
     __attribute__ ((target ("avx2")))
     inline bool copyIfChangedAvx2 (const juce::uint8* src, juce::uint8* dst, int count) noexcept
     {
@@ -115,30 +112,6 @@ namespace PixelRows
     }
    #endif
 
-   #if QUILLVIEW_AVX2_PIXELS
-    // A whole strip of 16 pixels down its rows: each row compared and copied in registers.
-    __attribute__ ((target ("avx2")))
-    inline void copyStripRowsIfChangedAvx2 (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride,
-                                            int rows, juce::uint8* changed) noexcept
-    {
-        for (int y = 0; y < rows; ++y, src += srcStride, dst += dstStride)
-        {
-            const auto a0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src));
-            const auto a1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + 32));
-            const auto differs = _mm256_or_si256 (_mm256_xor_si256 (a0, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dst))),
-                                                  _mm256_xor_si256 (a1, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (dst + 32))));
-            const auto same = _mm256_testz_si256 (differs, differs);
-            changed[y] = (juce::uint8) (same ? 0 : 1);
-
-            if (! same)
-            {
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dst), a0);
-                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (dst + 32), a1);
-            }
-        }
-    }
-   #endif
-
     /** Copies `count` ARGB pixels from `src` over `dst` where they differ; true when any did. */
     inline bool copyIfChanged (const juce::uint8* src, juce::uint8* dst, int count) noexcept
     {
@@ -149,21 +122,130 @@ namespace PixelRows
 
         return copyIfChangedPlain (src, dst, count);
     }
-}
 
-namespace PixelRows
-{
-    /** `copyIfChanged` down `rows` rows of `count` pixels, `src` and `dst` each stepping by its
-        own stride: `changed[y]` says whether row y differed. */
-    inline void copyRowsIfChanged (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride,
-                                   int count, int rows, juce::uint8* changed) noexcept
+    /** The view's frame is kept in strips 16 pixels wide, each with a range of rows to bring up
+        to date. These go through one band of rows at a time across every strip, so that a pass
+        reads and writes a few neighbouring rows at once: walking one strip down the rows of a
+        picture as wide as a window lands on another page of memory with every row.
+
+        `src` and `dst` point at the pictures' first pixel, `width` pixels wide; strip s holds
+        columns [16 s, 16 s + 16) and `rows[s]` its rows. `copyStripBand` copies the strips' rows
+        inside `band`; `copyStripBandIfChanged` copies those that differ, and sets bit k of
+        `changed[s]` when row `band.getStart() + k` of strip s did (a band is at most 8 rows). */
+    inline void copyStripBandPlain (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                                    const juce::Range<int>* rows, int firstStrip, int numStrips, juce::Range<int> band) noexcept
+    {
+        for (int s = firstStrip; s < numStrips; ++s)
+        {
+            const auto r = rows[s].getIntersectionWith (band);
+            const auto offset = (size_t) s * 64;
+            const auto bytes = (size_t) juce::jmin (16, width - s * 16) * 4;
+
+            for (auto y = r.getStart(); y < r.getEnd(); ++y)
+                std::memcpy (dst + (size_t) y * dstStride + offset, src + (size_t) y * srcStride + offset, bytes);
+        }
+    }
+
+    inline void copyStripBandIfChangedPlain (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                                             const juce::Range<int>* rows, int firstStrip, int numStrips, juce::Range<int> band,
+                                             juce::uint8* changed) noexcept
+    {
+        for (int s = firstStrip; s < numStrips; ++s)
+        {
+            const auto r = rows[s].getIntersectionWith (band);
+            const auto offset = (size_t) s * 64;
+            const auto count = juce::jmin (16, width - s * 16);
+            unsigned bits = 0;
+
+            for (auto y = r.getStart(); y < r.getEnd(); ++y)
+                if (copyIfChangedPlain (src + (size_t) y * srcStride + offset, dst + (size_t) y * dstStride + offset, count))
+                    bits |= 1u << (y - band.getStart());
+
+            changed[s] = (juce::uint8) bits;
+        }
+    }
+
+   #if QUILLVIEW_AVX2_PIXELS
+    __attribute__ ((target ("avx2")))
+    inline void copyStripBandAvx2 (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                                   const juce::Range<int>* rows, int numStrips, juce::Range<int> band) noexcept
+    {
+        const auto wholeStrips = juce::jmin (numStrips, width / 16);
+
+        for (int s = 0; s < wholeStrips; ++s)
+        {
+            const auto r = rows[s].getIntersectionWith (band);
+            const auto* from = src + (size_t) r.getStart() * srcStride + (size_t) s * 64;
+            auto* to = dst + (size_t) r.getStart() * dstStride + (size_t) s * 64;
+
+            for (auto y = r.getStart(); y < r.getEnd(); ++y, from += srcStride, to += dstStride)
+            {
+                const auto a0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from));
+                const auto a1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + 32));
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (to), a0);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (to + 32), a1);
+            }
+        }
+
+        copyStripBandPlain (src, srcStride, dst, dstStride, width, rows, wholeStrips, numStrips, band);
+    }
+
+    __attribute__ ((target ("avx2")))
+    inline void copyStripBandIfChangedAvx2 (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                                            const juce::Range<int>* rows, int numStrips, juce::Range<int> band, juce::uint8* changed) noexcept
+    {
+        const auto wholeStrips = juce::jmin (numStrips, width / 16);
+
+        for (int s = 0; s < wholeStrips; ++s)
+        {
+            const auto r = rows[s].getIntersectionWith (band);
+            const auto* from = src + (size_t) r.getStart() * srcStride + (size_t) s * 64;
+            auto* to = dst + (size_t) r.getStart() * dstStride + (size_t) s * 64;
+            unsigned bits = 0;
+
+            for (auto y = r.getStart(); y < r.getEnd(); ++y, from += srcStride, to += dstStride)
+            {
+                const auto a0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from));
+                const auto a1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + 32));
+                const auto differs = _mm256_or_si256 (_mm256_xor_si256 (a0, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (to))),
+                                                      _mm256_xor_si256 (a1, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (to + 32))));
+
+                if (_mm256_testz_si256 (differs, differs))
+                    continue;
+
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (to), a0);
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (to + 32), a1);
+                bits |= 1u << (y - band.getStart());
+            }
+
+            changed[s] = (juce::uint8) bits;
+        }
+
+        copyStripBandIfChangedPlain (src, srcStride, dst, dstStride, width, rows, wholeStrips, numStrips, band, changed);
+    }
+   #endif
+
+    inline void copyStripBand (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                               const juce::Range<int>* rows, int numStrips, juce::Range<int> band) noexcept
     {
        #if QUILLVIEW_AVX2_PIXELS
-        if (count == 16 && PixelBlend::useAvx2())
-            return copyStripRowsIfChangedAvx2 (src, srcStride, dst, dstStride, rows, changed);
+        if (PixelBlend::useAvx2())
+            return copyStripBandAvx2 (src, srcStride, dst, dstStride, width, rows, numStrips, band);
        #endif
 
-        for (int y = 0; y < rows; ++y)
-            changed[y] = (juce::uint8) (copyIfChanged (src + (size_t) y * srcStride, dst + (size_t) y * dstStride, count) ? 1 : 0);
+        copyStripBandPlain (src, srcStride, dst, dstStride, width, rows, 0, numStrips, band);
+    }
+
+    inline void copyStripBandIfChanged (const juce::uint8* src, size_t srcStride, juce::uint8* dst, size_t dstStride, int width,
+                                        const juce::Range<int>* rows, int numStrips, juce::Range<int> band, juce::uint8* changed) noexcept
+    {
+        jassert (band.getLength() <= 8);
+
+       #if QUILLVIEW_AVX2_PIXELS
+        if (PixelBlend::useAvx2())
+            return copyStripBandIfChangedAvx2 (src, srcStride, dst, dstStride, width, rows, numStrips, band, changed);
+       #endif
+
+        copyStripBandIfChangedPlain (src, srcStride, dst, dstStride, width, rows, 0, numStrips, band, changed);
     }
 }

@@ -155,20 +155,27 @@ namespace
         }
 
     private:
-        bool isInside (int x) const noexcept
+        // A table hands a row's pixels and runs over left to right, so the spans wholly left of
+        // the last one are never looked at again: the row's first span still open is kept.
+        void passSpansBefore (int x) noexcept
+        {
+            while (spansBegin != spansEnd && spansBegin->getEnd() <= x)
+                ++spansBegin;
+        }
+
+        bool isInside (int x) noexcept
         {
             if (x < 0 || x >= pixels.width)
                 return false;
 
-            for (auto* s = spansBegin; s != spansEnd; ++s)
-                if (x < s->getEnd())
-                    return x >= s->getStart();
-
-            return false;
+            passSpansBefore (x);
+            return spansBegin != spansEnd && x >= spansBegin->getStart();
         }
 
         void layRun (int x, int width, juce::PixelARGB p) noexcept
         {
+            passSpansBefore (x);
+
             for (auto* s = spansBegin; s != spansEnd; ++s)
             {
                 if (s->getStart() >= x + width)
@@ -271,22 +278,33 @@ bool WindowRenderer::lay (const juce::Image& picture, const juce::AffineTransfor
         return false;
 
     // A clip's rectangles never overlap, so each pixel is laid down once, as through JUCE's edge
-    // table of them.
-    for (const auto& clipArea : *rectangles)
+    // table of them. They go row by row across all of them: a view's areas are tall and narrow,
+    // and one taken down its rows alone would land on another page of memory with every row.
+    clipBands.update (*rectangles);
+
+    for (const auto& band : clipBands.bands)
     {
-        const auto r = clipArea.getIntersection (area);
+        const auto* const spans = clipBands.spans.data() + band.first;
 
-        for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (auto y = juce::jmax (band.top, area.getY()); y < juce::jmin (band.bottom, area.getBottom()); ++y)
         {
-            const auto* src = from.getPixelPointer (r.getX() - tx, y - ty);
-            auto* dst = to.getPixelPointer (r.getX(), y);
+            for (size_t i = 0; i < band.count; ++i)
+            {
+                const auto columns = spans[i].getIntersectionWith ({ area.getX(), area.getRight() });
 
-            if (rgb)
-                PixelRows::rgbToArgb (src, dst, r.getWidth());
-            else if (opaque)
-                std::memcpy (dst, src, (size_t) r.getWidth() * 4);
-            else
-                blendRow (reinterpret_cast<const juce::uint32*> (src), reinterpret_cast<juce::uint32*> (dst), r.getWidth());
+                if (columns.isEmpty())
+                    continue;
+
+                const auto* src = from.getPixelPointer (columns.getStart() - tx, y - ty);
+                auto* dst = to.getPixelPointer (columns.getStart(), y);
+
+                if (rgb)
+                    PixelRows::rgbToArgb (src, dst, columns.getLength());
+                else if (opaque)
+                    std::memcpy (dst, src, (size_t) columns.getLength() * 4);
+                else
+                    blendRow (reinterpret_cast<const juce::uint32*> (src), reinterpret_cast<juce::uint32*> (dst), columns.getLength());
+            }
         }
     }
 

@@ -94,40 +94,67 @@ TEST_P (PixelRowRepacking, ACopyOfARowSaysWhetherAnyPixelDifferedAndTouchesNothi
     }
 }
 
-TEST_P (PixelRowRepacking, AStripCopiedDownItsRowsFlagsEachRowThatDiffered)
+TEST_P (PixelRowRepacking, StripsCopiedABandAtATimeTouchOnlyTheirRowsAndFlagEachRowThatDiffered)
 {
-    // A strip of the view's frame (16 pixels, and a narrower last one) inside wider pictures of
-    // their own strides: every third row differs in one pixel, the others not at all.
+    // Pictures 58 pixels wide (three whole strips and a last one of 10 pixels) with strides of
+    // their own. Each strip has rows of its own, some reaching past the band or missing it, and
+    // every third row differs in one pixel; a band is copied, then compared.
     std::mt19937 random (9);
     std::uniform_int_distribution<int> byte (0, 255);
-    constexpr int rows = 23, fromStride = 4 * 40, toStride = 4 * 37;
+    constexpr int width = 58, height = 30, numStrips = 4, fromStride = 4 * 64, toStride = 4 * 61;
+    const juce::Range<int> rows[numStrips] { { 3, 20 }, { 12, 13 }, {}, { 0, 30 } };
 
-    for (const auto count : { 16, 7 })
+    for (const auto band : { juce::Range<int> (8, 16), juce::Range<int> (12, 13), juce::Range<int> (22, 30) })
     {
-        std::vector<juce::uint8> from ((size_t) (fromStride * rows)), to ((size_t) (toStride * rows)), changed ((size_t) rows, 0xee);
+        std::vector<juce::uint8> from ((size_t) (fromStride * height)), to ((size_t) (toStride * height));
 
         for (auto& b : from)
             b = (juce::uint8) byte (random);
 
-        for (int y = 0; y < rows; ++y)
+        for (auto& b : to)
+            b = (juce::uint8) byte (random);
+
+        const auto inBand = [&] (int x, int y) { return rows[x / 16].contains (y) && band.contains (y); };
+        const auto pixelOf = [] (const std::vector<juce::uint8>& v, int stride, int x, int y) { return v.data() + y * stride + 4 * x; };
+        const auto before = to;
+
+        PixelRows::copyStripBand (from.data(), fromStride, to.data(), toStride, width, rows, numStrips, band);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < toStride / 4; ++x)
+                ASSERT_TRUE (std::equal (pixelOf (to, toStride, x, y), pixelOf (to, toStride, x, y) + 4,
+                                         x < width && inBand (x, y) ? pixelOf (from, fromStride, x, y) : pixelOf (before, toStride, x, y)))
+                    << "copy, band " << band.getStart() << ", pixel " << x << ", " << y;
+
+        // Now every row is the same; every third one is made to differ, in a pixel of each strip.
+        for (int y = 0; y < height; ++y)
         {
-            std::copy_n (from.begin() + y * fromStride + 8, toStride, to.begin() + y * toStride);
+            std::copy_n (from.begin() + y * fromStride, 4 * width, to.begin() + y * toStride);
 
             if (y % 3 == 0)
-                to[(size_t) (y * toStride + 4 * (y % count) + 1)] ^= 0x01;
+                for (int s = 0; s < numStrips; ++s)
+                    to[(size_t) (y * toStride + 4 * (s * 16 + y % 10) + y % 4)] ^= 0x10;
         }
 
-        const auto untouched = to;
-        PixelRows::copyRowsIfChanged (from.data() + 8, fromStride, to.data(), toStride, count, rows, changed.data());
+        const auto marked = to;
+        std::vector<juce::uint8> changed (numStrips, 0xee);
+        PixelRows::copyStripBandIfChanged (from.data(), fromStride, to.data(), toStride, width, rows, numStrips, band, changed.data());
 
-        for (int y = 0; y < rows; ++y)
+        for (int s = 0; s < numStrips; ++s)
         {
-            EXPECT_EQ (changed[(size_t) y], y % 3 == 0 ? 1 : 0) << count << " pixels, row " << y;
-            EXPECT_TRUE (std::equal (to.begin() + y * toStride, to.begin() + y * toStride + 4 * count, from.begin() + y * fromStride + 8))
-                << count << " pixels, row " << y;
-            EXPECT_TRUE (std::equal (to.begin() + y * toStride + 4 * count, to.begin() + (y + 1) * toStride,
-                                     untouched.begin() + y * toStride + 4 * count))
-                << "beyond the strip, row " << y;
+            unsigned expected = 0;
+
+            for (auto y = band.getStart(); y < band.getEnd(); ++y)
+                if (y % 3 == 0 && rows[s].contains (y))
+                    expected |= 1u << (y - band.getStart());
+
+            EXPECT_EQ (changed[(size_t) s], expected) << "strip " << s << ", band " << band.getStart();
         }
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < toStride / 4; ++x)
+                ASSERT_TRUE (std::equal (pixelOf (to, toStride, x, y), pixelOf (to, toStride, x, y) + 4,
+                                         x < width && inBand (x, y) ? pixelOf (from, fromStride, x, y) : pixelOf (marked, toStride, x, y)))
+                    << "compare, band " << band.getStart() << ", pixel " << x << ", " << y;
     }
 }
