@@ -38,7 +38,9 @@ void LiveFrame::begin (const juce::Image& newBackdrop, juce::uint64 layoutKey)
     if (image.getWidth() != width || image.getHeight() != height)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
 
-    const auto numStrips = (size_t) ((image.getWidth() + stripWidth - 1) / stripWidth);
+    imageWidth = image.getWidth();
+    imageHeight = image.getHeight();
+    const auto numStrips = (size_t) ((imageWidth + stripWidth - 1) / stripWidth);
 
     if (marked.size() != numStrips)
     {

@@ -38,6 +38,18 @@ public:
     /** Marks physical pixels the new frame's drawing may touch. */
     void mark (juce::Rectangle<int> area);
 
+    /** Marks `rows` of one pixel column: a curve's marks, column by column. */
+    void markColumn (int x, juce::Range<int> rows) noexcept
+    {
+        rows = rows.getIntersectionWith ({ 0, imageHeight });
+
+        if (x < 0 || x >= imageWidth || rows.isEmpty())
+            return;
+
+        auto& strip = marked[(size_t) (x / stripWidth)];
+        strip = strip.isEmpty() ? rows : strip.getUnionWith (rows);
+    }
+
     /** Copies the backdrop in wherever the last frame's or the new frame's drawing may lie. */
     void restore();
 
@@ -83,6 +95,7 @@ private:
     void sortRunsByStrip();
 
     juce::Image backdrop, image, shown;
+    int imageWidth = 1, imageHeight = 1;
     juce::uint64 drawnKey = 0;
     bool whole = true;                      // the frame being made rebuilds everything
 

@@ -136,7 +136,7 @@ void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
 
         for (auto x = columns.getStart(); x < columns.getEnd(); ++x)
             if (const auto rows = curve->getRowsInColumn (x); ! rows.isEmpty())
-                frame.mark ({ x, rows.getStart(), 1, rows.getLength() });
+                frame.markColumn (x, rows);
     }
 
     for (const auto& meter : scene.meters)
