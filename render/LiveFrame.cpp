@@ -6,14 +6,6 @@
 
 namespace
 {
-    juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b) noexcept
-    {
-        if (a.isEmpty())  return b;
-        if (b.isEmpty())  return a;
-
-        return a.getUnionWith (b);
-    }
-
     juce::Rectangle<int> logicalArea (juce::Rectangle<int> pixels, float scale)
     {
         return (pixels.toFloat() / scale).getSmallestIntegerContainer();
@@ -26,6 +18,83 @@ namespace
 
     // The strips' rows are copied and compared a band of rows at a time, across all the strips.
     constexpr int bandRows = 8;
+
+    // Spans of a strip closer than this are rebuilt as one: the rows between cost less than
+    // another piece for every drawing that crosses the strip.
+    constexpr int joinGap = 8;
+
+    /** The rows from the top of the highest of some spans to the foot of the lowest. */
+    juce::Range<int> rowsOf (const juce::Range<int>* spans, size_t count, int height) noexcept
+    {
+        auto top = height, bottom = 0;
+
+        for (const auto& rows : juce::Span (spans, count))
+        {
+            if (! rows.isEmpty())
+            {
+                top = juce::jmin (top, rows.getStart());
+                bottom = juce::jmax (bottom, rows.getEnd());
+            }
+        }
+
+        return top < bottom ? juce::Range<int> (top, bottom) : juce::Range<int>();
+    }
+}
+
+void LiveFrame::addRows (std::vector<juce::Range<int>>& set, size_t strip, juce::Range<int> rows) noexcept
+{
+    constexpr auto most = (size_t) rowSpansPerStrip;
+    juce::Range<int> spans[most + 1];
+    size_t count = 0;
+
+    // The strip's spans that come within the gap of the new rows join them; the others keep
+    // their order around them.
+    auto placed = false;
+
+    for (size_t k = 0; k < most; ++k)
+    {
+        const auto span = set[k * numStrips + strip];
+
+        if (span.isEmpty())
+            break;
+
+        if (span.getEnd() + joinGap >= rows.getStart() && rows.getEnd() + joinGap >= span.getStart())
+        {
+            rows = rows.getUnionWith (span);
+            continue;
+        }
+
+        if (! placed && span.getStart() > rows.getStart())
+        {
+            spans[count++] = rows;
+            placed = true;
+        }
+
+        spans[count++] = span;
+    }
+
+    if (! placed)
+        spans[count++] = rows;
+
+    // One too many: the two closest become one.
+    if (count > most)
+    {
+        size_t closest = 0;
+
+        for (size_t k = 1; k + 1 < count; ++k)
+            if (spans[k + 1].getStart() - spans[k].getEnd() < spans[closest + 1].getStart() - spans[closest].getEnd())
+                closest = k;
+
+        spans[closest] = spans[closest].getUnionWith (spans[closest + 1]);
+
+        for (auto k = closest + 1; k + 1 < count; ++k)
+            spans[k] = spans[k + 1];
+
+        --count;
+    }
+
+    for (size_t k = 0; k < most; ++k)
+        set[k * numStrips + strip] = k < count ? spans[k] : juce::Range<int>();
 }
 
 void LiveFrame::begin (const juce::Image& newBackdrop, juce::uint64 layoutKey)
@@ -38,14 +107,14 @@ void LiveFrame::begin (const juce::Image& newBackdrop, juce::uint64 layoutKey)
     if (image.getWidth() != width || image.getHeight() != height)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
 
-    imageWidth = image.getWidth();
-    imageHeight = image.getHeight();
-    const auto numStrips = (size_t) ((imageWidth + stripWidth - 1) / stripWidth);
+    const auto strips = (size_t) ((image.getWidth() + stripWidth - 1) / stripWidth);
 
-    if (marked.size() != numStrips)
+    if (numStrips != strips)
     {
-        for (auto* strips : { &drawn, &marked, &rebuilt, &unshown })
-            strips->assign (numStrips, {});
+        numStrips = strips;
+
+        for (auto* set : { &drawn, &marked, &rebuilt, &unshown })
+            set->assign (numStrips * (size_t) rowSpansPerStrip, {});
 
         whole = unshownWhole = true;
     }
@@ -61,7 +130,7 @@ void LiveFrame::mark (juce::Rectangle<int> area)
         return;
 
     for (auto s = area.getX() / stripWidth; s <= (area.getRight() - 1) / stripWidth; ++s)
-        marked[(size_t) s] = unite (marked[(size_t) s], { area.getY(), area.getBottom() });
+        addRows (marked, (size_t) s, { area.getY(), area.getBottom() });
 }
 
 void LiveFrame::restore()
@@ -79,29 +148,34 @@ void LiveFrame::restore()
         for (int y = 0; y < height; ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) width * 4);
 
-        std::fill (rebuilt.begin(), rebuilt.end(), juce::Range<int> (0, height));
+        std::fill (rebuilt.begin(), rebuilt.end(), juce::Range<int>());
+        std::fill_n (rebuilt.begin(), numStrips, juce::Range<int> (0, height));
         unshownWhole = true;
     }
     else
     {
-        auto top = height, bottom = 0;
-
-        for (size_t s = 0; s < marked.size(); ++s)
+        for (size_t s = 0; s < numStrips; ++s)
         {
-            const auto rows = unite (drawn[s], marked[s]);
-            rebuilt[s] = rows;
-            unshown[s] = unite (unshown[s], rows);
+            for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
+                rebuilt[k * numStrips + s] = marked[k * numStrips + s];
 
-            if (! rows.isEmpty())
-            {
-                top = juce::jmin (top, rows.getStart());
-                bottom = juce::jmax (bottom, rows.getEnd());
-            }
+            for (size_t k = 0; k < (size_t) rowSpansPerStrip && ! drawn[k * numStrips + s].isEmpty(); ++k)
+                addRows (rebuilt, s, drawn[k * numStrips + s]);
+
+            for (size_t k = 0; k < (size_t) rowSpansPerStrip && ! rebuilt[k * numStrips + s].isEmpty(); ++k)
+                addRows (unshown, s, rebuilt[k * numStrips + s]);
         }
 
-        for (auto band = top; band < bottom; band += bandRows)
-            PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
-                                      rebuilt.data(), (int) rebuilt.size(), { band, juce::jmin (band + bandRows, bottom) });
+        // The kth spans of all the strips at once, a band of rows at a time.
+        for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
+        {
+            const auto* spans = rebuilt.data() + k * numStrips;
+            const auto rows = rowsOf (spans, numStrips, height);
+
+            for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
+                PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                          spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) });
+        }
     }
 
     drawn.swap (marked);
@@ -148,9 +222,9 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
     }
 
     // Rows that did not change at all cost one comparison.
-    const auto numStrips = (width + stripWidth - 1) / stripWidth;
-    changedTop.assign ((size_t) numStrips, -1);
-    changedBottom.assign ((size_t) numStrips, -1);
+    const auto strips = (width + stripWidth - 1) / stripWidth;
+    changedTop.assign ((size_t) strips, -1);
+    changedBottom.assign ((size_t) strips, -1);
     closedRuns.clear();
     for (int y = 0; y < height; ++y)
     {
@@ -160,7 +234,7 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
         if (std::memcmp (row, source, rowBytes) == 0)
             continue;
 
-        for (int s = 0; s < numStrips; ++s)
+        for (int s = 0; s < strips; ++s)
         {
             const auto offset = (size_t) (s * stripWidth * 4);
 
@@ -180,7 +254,7 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
         }
     }
 
-    for (int s = 0; s < numStrips; ++s)
+    for (int s = 0; s < strips; ++s)
         if (changedBottom[(size_t) s] >= 0)
             closedRuns.push_back (stripArea (s, changedTop[(size_t) s], changedBottom[(size_t) s]));
 
@@ -190,58 +264,59 @@ void LiveFrame::copyWholeRows (juce::RectangleList<int>* changed, float scale)
 
 void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
 {
-    const auto width = image.getWidth();
-    const auto numStrips = unshown.size();
+    const auto width = image.getWidth(), height = image.getHeight();
     const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (shown, juce::Image::BitmapData::readWrite);
     closedRuns.clear();
 
-    auto top = image.getHeight(), bottom = 0;
-
-    for (const auto& rows : unshown)
-    {
-        if (! rows.isEmpty())
-        {
-            top = juce::jmin (top, rows.getStart());
-            bottom = juce::jmax (bottom, rows.getEnd());
-        }
-    }
-
     if (changed == nullptr)
     {
-        for (auto band = top; band < bottom; band += bandRows)
-            PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
-                                      unshown.data(), (int) numStrips, { band, juce::jmin (band + bandRows, bottom) });
+        for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
+        {
+            const auto* spans = unshown.data() + k * numStrips;
+            const auto rows = rowsOf (spans, numStrips, height);
+
+            for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
+                PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                          spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) });
+        }
 
         return;
     }
 
-    // Each strip's runs of changed rows, followed down the bands.
+    // Each strip's runs of changed rows, followed down the bands. A strip's spans lie one below
+    // the other, so its runs go on from one set of spans to the next.
     changedTop.assign (numStrips, -1);
     changedBottom.assign (numStrips, -1);
     rowChanged.resize (numStrips);
 
-    for (auto band = top; band < bottom; band += bandRows)
+    for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
     {
-        PixelRows::copyStripBandIfChanged (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
-                                           unshown.data(), (int) numStrips, { band, juce::jmin (band + bandRows, bottom) },
-                                           rowChanged.data());
+        const auto* spans = unshown.data() + k * numStrips;
+        const auto rows = rowsOf (spans, numStrips, height);
 
-        for (size_t s = 0; s < numStrips; ++s)
+        for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
         {
-            for (unsigned bits = rowChanged[s]; bits != 0; bits &= bits - 1)
+            PixelRows::copyStripBandIfChanged (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                               spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) },
+                                               rowChanged.data());
+
+            for (size_t s = 0; s < numStrips; ++s)
             {
-                const auto y = band + std::countr_zero (bits);
-                auto& runTop = changedTop[s];
-                auto& runBottom = changedBottom[s];
+                for (unsigned bits = rowChanged[s]; bits != 0; bits &= bits - 1)
+                {
+                    const auto y = band + std::countr_zero (bits);
+                    auto& runTop = changedTop[s];
+                    auto& runBottom = changedBottom[s];
 
-                if (runBottom >= 0 && y - runBottom > runGap)
-                    closedRuns.push_back (stripArea ((int) s, runTop, runBottom));
+                    if (runBottom >= 0 && y - runBottom > runGap)
+                        closedRuns.push_back (stripArea ((int) s, runTop, runBottom));
 
-                if (runBottom < 0 || y - runBottom > runGap)
-                    runTop = y;
+                    if (runBottom < 0 || y - runBottom > runGap)
+                        runTop = y;
 
-                runBottom = y;
+                    runBottom = y;
+                }
             }
         }
     }

@@ -12,10 +12,12 @@
     The live drawing (bars, curves, meters) moves a little each tick and leaves most of the
     picture as it was: above it the backdrop, below a bar's top the bar's body. So a frame is
     rebuilt only where the last frame's drawing was or the new one's will be, strip by strip of
-    `stripWidth` pixel columns: in each strip, the rows from the highest to the lowest pixel that
-    either may touch. There the backdrop is copied in again and the drawing is done again,
-    clipped to those rows; everywhere else the pixels are the last frame's, which is what the new
-    drawing lays there too.
+    `stripWidth` pixel columns: in each strip, up to `rowSpansPerStrip` spans of rows that either
+    may touch (a bar's top, its envelope's edges and its level line lie apart, and the rows
+    between them stay as they were). There the backdrop is copied in again and the drawing is
+    done again, clipped to those rows; everywhere else the pixels are the last frame's, which is
+    what the new drawing lays there too. Spans that come close are joined, and where a strip
+    would hold more, the two closest are.
 
     A frame goes: `begin`, `mark` whatever the new drawing may touch, `restore`, draw (bars
     through `forEachPiece`), and `show` when the picture is opaque: it is then copied into the
@@ -28,6 +30,7 @@ class LiveFrame
 {
 public:
     static constexpr int stripWidth = 16;
+    static constexpr int rowSpansPerStrip = 4;
 
     /** Starts a frame over `backdrop` (ARGB). `layoutKey` stands for everything besides the
         analysis that decides what lies under the live drawing and where it can lie: while it
@@ -37,18 +40,6 @@ public:
 
     /** Marks physical pixels the new frame's drawing may touch. */
     void mark (juce::Rectangle<int> area);
-
-    /** Marks `rows` of one pixel column: a curve's marks, column by column. */
-    void markColumn (int x, juce::Range<int> rows) noexcept
-    {
-        rows = rows.getIntersectionWith ({ 0, imageHeight });
-
-        if (x < 0 || x >= imageWidth || rows.isEmpty())
-            return;
-
-        auto& strip = marked[(size_t) (x / stripWidth)];
-        strip = strip.isEmpty() ? rows : strip.getUnionWith (rows);
-    }
 
     /** Copies the backdrop in wherever the last frame's or the new frame's drawing may lie. */
     void restore();
@@ -73,10 +64,16 @@ public:
         for (auto s = columns.getStart() / stripWidth; s <= (columns.getEnd() - 1) / stripWidth; ++s)
         {
             const auto strip = juce::Range<int> (s * stripWidth, (s + 1) * stripWidth).getIntersectionWith (columns);
-            const auto rows = rebuilt[(size_t) s];
 
-            if (! rows.isEmpty())
+            for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
+            {
+                const auto rows = rebuilt[k * numStrips + (size_t) s];
+
+                if (rows.isEmpty())
+                    break;
+
                 draw (juce::Rectangle<int> (strip.getStart(), rows.getStart(), strip.getLength(), rows.getLength()));
+            }
         }
     }
 
@@ -94,14 +91,21 @@ private:
     juce::Rectangle<int> stripArea (int strip, int top, int bottom) const;
     void sortRunsByStrip();
 
+    /** Adds `rows` to the spans of one strip in a set: kept in order, apart from each other, and
+        no more of them than `rowSpansPerStrip`. */
+    void addRows (std::vector<juce::Range<int>>& set, size_t strip, juce::Range<int> rows) noexcept;
+
     juce::Image backdrop, image, shown;
-    int imageWidth = 1, imageHeight = 1;
     juce::uint64 drawnKey = 0;
     bool whole = true;                      // the frame being made rebuilds everything
 
-    // Per strip: the rows the last frame's drawing may have touched, the new frame's, the rows
-    // being rebuilt (both), and the rows rebuilt since the last `show`.
+    // Per strip, its spans of rows: those the last frame's drawing may have touched, the new
+    // frame's, those being rebuilt (both), and those rebuilt since the last `show`. A set holds
+    // the strips' first spans, then their second ones, and so on: the kth spans of all the strips
+    // are one array, as the strips' copies take them. A strip's spans go top to bottom, and its
+    // empty ones come last.
     std::vector<juce::Range<int>> drawn, marked, rebuilt, unshown;
+    size_t numStrips = 0;
     bool unshownWhole = true;
 
     std::vector<int> changedTop, changedBottom;    // per strip: its open run of changed rows

@@ -117,14 +117,58 @@ void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
         return juce::Range<int> (limit (std::floor (a)) - 1, limit (std::ceil (b)) + 2);
     };
 
-    for (const auto& bar : scene.bars)
+    const auto markRows = [&] (juce::Range<int> columns, juce::Range<int> rows)
     {
-        const auto columns = physical (bar.area.getX(), bar.area.getRight());
-        // A body reaches the foot of the view, where it is as it was; only its top moves.
-        const auto rows = bar.body ? physical (bar.area.getY(), bar.area.getY())
-                                   : physical (bar.area.getY(), bar.area.getBottom());
         frame.mark (juce::Rectangle<int> (columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength()).getIntersection (everything));
+    };
+
+    // The whole of a bar, and all it covers down to the view's foot when it is a body.
+    const auto markWhole = [&] (const SpectrumScene::Bar& bar)
+    {
+        markRows (physical (bar.area.getX(), bar.area.getRight()),
+                  physical (bar.area.getY(), bar.body ? juce::jmax (bar.area.getBottom(), scene.height) : bar.area.getBottom()));
+    };
+
+    // A bar drawn in the same columns and paint as the one in its place before is the same
+    // inside: its pixels change only between its old and new top, and its old and new foot (a
+    // body's foot is the view's, where it stays). Any other is new or gone, and all of it is.
+    // (At another scale the frame is a new size, and rebuilt whole.)
+    const auto samePaints = scene.barPaintsKey == barsMarkedPaintsKey && juce::exactlyEqual (scale, barsMarkedScale);
+
+    for (size_t i = 0; i < scene.bars.size(); ++i)
+    {
+        const auto& bar = scene.bars[i];
+        const auto* before = i < barsMarked.size() ? &barsMarked[i] : nullptr;
+
+        if (before == nullptr || ! samePaints || before->paint != bar.paint || before->body != bar.body
+            || ! juce::exactlyEqual (before->area.getX(), bar.area.getX()) || ! juce::exactlyEqual (before->area.getWidth(), bar.area.getWidth())
+            || (bar.body && ! juce::exactlyEqual (before->area.getBottom(), bar.area.getBottom())))
+        {
+            markWhole (bar);
+
+            if (before != nullptr)
+                markWhole (*before);
+
+            continue;
+        }
+
+        const auto columns = physical (bar.area.getX(), bar.area.getRight());
+        const auto top = bar.area.getY(), topBefore = before->area.getY();
+        markRows (columns, physical (juce::jmin (top, topBefore), juce::jmax (top, topBefore)));
+
+        if (! bar.body)
+        {
+            const auto foot = bar.area.getBottom(), footBefore = before->area.getBottom();
+            markRows (columns, physical (juce::jmin (foot, footBefore), juce::jmax (foot, footBefore)));
+        }
     }
+
+    for (auto i = scene.bars.size(); i < barsMarked.size(); ++i)
+        markWhole (barsMarked[i]);
+
+    barsMarked.assign (scene.bars.begin(), scene.bars.end());
+    barsMarkedPaintsKey = scene.barPaintsKey;
+    barsMarkedScale = scale;
 
     for (const auto* curve : { scene.behind[0].shown ? &behindCurves[0] : nullptr, scene.behind[1].shown ? &behindCurves[1] : nullptr,
                                scene.peak.shown ? &peakCurve : nullptr, scene.main.shown ? &mainCurve : nullptr })
@@ -132,11 +176,41 @@ void SpectrumFrame::mark (const SpectrumScene& scene, float scale)
         if (curve == nullptr)
             continue;
 
+        // A curve's columns join the ones beside them: in each strip, the rows from its highest
+        // to its lowest pixel there are marked at once.
         const auto columns = curve->getColumns();
+        auto strip = -1, first = 0, end = 0;
+        juce::Range<int> rowsInStrip;
+
+        const auto markStrip = [&]
+        {
+            if (strip >= 0)
+                frame.mark ({ first, rowsInStrip.getStart(), end - first, rowsInStrip.getLength() });
+        };
 
         for (auto x = columns.getStart(); x < columns.getEnd(); ++x)
-            if (const auto rows = curve->getRowsInColumn (x); ! rows.isEmpty())
-                frame.markColumn (x, rows);
+        {
+            const auto rows = curve->getRowsInColumn (x);
+
+            if (rows.isEmpty())
+                continue;
+
+            if (x / LiveFrame::stripWidth != strip)
+            {
+                markStrip();
+                strip = x / LiveFrame::stripWidth;
+                first = x;
+                rowsInStrip = rows;
+            }
+            else
+            {
+                rowsInStrip = rowsInStrip.getUnionWith (rows);
+            }
+
+            end = x + 1;
+        }
+
+        markStrip();
     }
 
     for (const auto& meter : scene.meters)

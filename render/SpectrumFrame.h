@@ -84,6 +84,11 @@ private:
 
     std::vector<BarPaint> barPaints;
     juce::uint64 barPaintsKey = 0;
+
+    // The bars the last frame drew, and in what paints and at what scale.
+    std::vector<SpectrumScene::Bar> barsMarked;
+    juce::uint64 barsMarkedPaintsKey = 0;
+    float barsMarkedScale = 0.0f;
     std::array<CurveRasterizer, SpectrumScene::numBehind> behindCurves;
     CurveRasterizer peakCurve, mainCurve;
 

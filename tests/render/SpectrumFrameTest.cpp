@@ -122,3 +122,79 @@ TEST (SpectrumFrame, TheBackdropIsRedrawnOnlyForANewKey)
     frame.draw (sceneWithBar (50.0f), 1.0f, 7, nullptr, 1);
     EXPECT_EQ (frame.getImage().getPixelAt (5, 5), juce::Colours::green) << "the overlay is part of the backdrop";
 }
+
+TEST (SpectrumFrame, AFrameRebuiltOnlyWhereItsBarsMovedIsTheFrameDrawnWhole)
+{
+    // Bands as the view lays them out: each a body, an envelope zone above it (now and then none)
+    // and a level line, with edges a fraction of a pixel apart from their neighbours'. Their
+    // edges jump far from one frame to the next, further than the strips' spans join across.
+    // Each frame must come out as a frame drawn from nothing, and everything that changed must
+    // be reported.
+    constexpr int bands = 9;
+    juce::Random random (11);
+
+    const auto bandsScene = [&]
+    {
+        SpectrumScene scene;
+        scene.width = width;
+        scene.height = height;
+        scene.barPaints = { { juce::Colour (0xff2080a0), juce::Colour (0xff103040), true },
+                            { juce::Colour (0x9940c0e0), juce::Colour (0x44206080), true },
+                            { juce::Colour (0xccffffff), juce::Colour (0xccffffff), false } };
+        scene.barPaintsKey = 1;
+        float tops[bands], zones[bands];
+
+        for (int b = 0; b < bands; ++b)
+        {
+            tops[b] = 8.0f + random.nextFloat() * 88.0f;
+            zones[b] = random.nextFloat() < 0.7f ? tops[b] - random.nextFloat() * tops[b] : tops[b];
+            scene.bars.push_back ({ { 1.3f + (float) b * 17.6f, tops[b], 16.9f, height - tops[b] }, 0, true });
+        }
+
+        for (int b = 0; b < bands; ++b)
+            if (tops[b] - zones[b] > 0.5f)
+                scene.bars.push_back ({ { 1.3f + (float) b * 17.6f, zones[b], 16.9f, tops[b] - zones[b] }, 1, false });
+
+        for (int b = 0; b < bands; ++b)
+            scene.bars.push_back ({ { 1.3f + (float) b * 17.6f, zones[b] + (tops[b] - zones[b]) * random.nextFloat() - 0.75f, 16.9f, 1.5f }, 2, false });
+
+        return scene;
+    };
+
+    const auto background = plainBackground();
+    SpectrumFrame live ({}, {});
+    live.setBackground (background, { 10, 10 });
+    live.prepareBackdrop (1.0f, width, height, 1, false);
+    juce::Image before;
+
+    for (int f = 0; f < 40; ++f)
+    {
+        const auto scene = bandsScene();
+        juce::RectangleList<int> changed;
+        live.draw (scene, 1.0f, 7, &changed, (juce::uint64) f + 100);
+
+        SpectrumFrame whole ({}, {});
+        whole.setBackground (background, { 10, 10 });
+        whole.prepareBackdrop (1.0f, width, height, 1, false);
+        juce::RectangleList<int> all;
+        whole.draw (scene, 1.0f, 7, &all, 1);
+
+        const auto& image = live.getImage();
+        int wrong = 0, unreported = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                wrong += image.getPixelAt (x, y) != whole.getImage().getPixelAt (x, y) ? 1 : 0;
+
+                if (before.isValid() && image.getPixelAt (x, y) != before.getPixelAt (x, y) && ! changed.containsPoint ({ x, y }))
+                    ++unreported;
+            }
+        }
+
+        ASSERT_EQ (wrong, 0) << "frame " << f;
+        ASSERT_EQ (unreported, 0) << "frame " << f;
+        before = image.createCopy();
+    }
+}
