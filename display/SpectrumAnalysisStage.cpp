@@ -55,16 +55,31 @@ namespace
         return moved;
     }
 
-    /** One tick of the per-bin stage: stereo combination by power (when `right` is given), tilt
-        (when `tilts` is given), attack/release smoothing and peak hold. Returns non-zero when
-        any value moved. */
+    /** The per-bin stage's input: the channels combined by power (when `right` is given) and
+        the tilt added (when `tilts` is given). */
     QUILLVIEW_VECTOR_CLONES
-    int smoothBins (const float* in, const float* right, const float* tilts, float* smooth, float* peak, size_t n)
+    void combineBins (const float* in, const float* right, const float* tilts, float* out, size_t n)
+    {
+        const auto combined = [=] (size_t i)
+        {
+            return FastDecibels::fromPower (0.5f * (FastDecibels::toPower (in[i]) + FastDecibels::toPower (right[i])));
+        };
+
+        if (right != nullptr && tilts != nullptr)   for (size_t i = 0; i < n; ++i) out[i] = combined (i) + tilts[i];
+        else if (right != nullptr)                  for (size_t i = 0; i < n; ++i) out[i] = combined (i);
+        else if (tilts != nullptr)                  for (size_t i = 0; i < n; ++i) out[i] = in[i] + tilts[i];
+    }
+
+    /** One tick of the per-bin stage: attack/release smoothing and peak hold. Returns non-zero
+        when any value moved. */
+    QUILLVIEW_VECTOR_CLONES
+    int smoothBins (const float* in, float* smooth, float* peak, size_t n)
     {
         int moved = 0;
 
-        const auto step = [&moved, smooth, peak] (size_t i, float v)
+        for (size_t i = 0; i < n; ++i)
         {
+            const auto v = in[i];
             const auto s = smooth[i];
             const auto nextS = approach (s, v, v > s ? attack : release);
 
@@ -74,17 +89,7 @@ namespace
             moved |= (int) ! juce::exactlyEqual (nextS, s) | (int) ! juce::exactlyEqual (nextP, p);
             smooth[i] = nextS;
             peak[i] = nextP;
-        };
-
-        const auto combined = [=] (size_t i)
-        {
-            return FastDecibels::fromPower (0.5f * (FastDecibels::toPower (in[i]) + FastDecibels::toPower (right[i])));
-        };
-
-        if (right != nullptr && tilts != nullptr)   for (size_t i = 0; i < n; ++i) step (i, combined (i) + tilts[i]);
-        else if (right != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, combined (i));
-        else if (tilts != nullptr)                  for (size_t i = 0; i < n; ++i) step (i, in[i] + tilts[i]);
-        else                                        for (size_t i = 0; i < n; ++i) step (i, in[i]);
+        }
 
         return moved;
     }
@@ -130,8 +135,25 @@ bool SpectrumAnalysisStage::advance (const SpectrumAnalyzer::Spectrum& live, con
     if (tilted)
         ensureTiltTable (tiltDbPerOctave);
 
-    moved = smoothBins (live.db, stereo ? right->db : nullptr, tilted ? tiltTable.data() : nullptr,
-                        smoothedSpectrum.data(), peakSpectrum.data(), bins) != 0 || moved;
+    // A spectrum arrives once a hop, and ticks in between smooth towards the same one: its
+    // channels are combined and tilted once.
+    const auto* input = live.db;
+
+    if (stereo || tilted)
+    {
+        const CombinedInputs wanted { live.frame, stereo ? right->frame : 0, stereo, tilted ? tiltRevision : 0, bins };
+
+        if (! known || ! (combinedFor == wanted) || combinedInput.size() != bins)
+        {
+            combinedInput.resize (bins);
+            combineBins (live.db, stereo ? right->db : nullptr, tilted ? tiltTable.data() : nullptr, combinedInput.data(), bins);
+            combinedFor = known ? wanted : CombinedInputs {};
+        }
+
+        input = combinedInput.data();
+    }
+
+    moved = smoothBins (input, smoothedSpectrum.data(), peakSpectrum.data(), bins) != 0 || moved;
 
     if (numBands > 0)
     {
@@ -205,6 +227,7 @@ void SpectrumAnalysisStage::ensureTiltTable (float dbPerOctave)
 
     tiltKey = { bins, mapping.fftSize, mapping.rate(), dbPerOctave };
     tiltTable.resize ((size_t) bins);
+    ++tiltRevision;
 
     // 0 dB at 1 kHz; bins at or below 1 Hz are left as they are.
     for (int i = 0; i < bins; ++i)

@@ -124,6 +124,22 @@ private:
 
     // Per-bin tables, rebuilt only when the spectrum's geometry (or the tilt) changes.
     std::vector<float> tiltTable;
+    std::uint64_t tiltRevision = 0;
+
+    // The smoothing's input, channels combined and tilt added, for the spectra it was made from
+    // (frame 0: none).
+    struct CombinedInputs
+    {
+        std::uint64_t liveFrame = 0, rightFrame = 0;
+        bool stereo = false;
+        std::uint64_t tilt = 0;
+        size_t bins = 0;
+
+        bool operator== (const CombinedInputs&) const = default;
+    };
+
+    std::vector<float> combinedInput;
+    CombinedInputs combinedFor;
     struct { int bins = 0, fftSize = 0; double rate = 0.0; float dbPerOctave = 0.0f; } tiltKey;
     std::vector<std::pair<int, int>> bandBins;
     struct { int bins = 0, fftSize = 0, bands = 0; double rate = 0.0; } binBandsKey;
