@@ -8,7 +8,8 @@
 #   QUILLVIEW_COST_RUNS        times each row is measured (3): each is printed, then the median
 #                              and the range; one row drifts by a fifth between runs here
 #   QUILLVIEW_COST_SETTLE_S    seconds a still scene is left to come to rest first (30)
-#   QUILLVIEW_COST_ONLY        measures the nth scene alone (from 1), for a profiler; "closed"
+#   QUILLVIEW_COST_ONLY        measures the nth scene alone (from 1), for a profiler, or a list
+#                              ("1,3") in that order; "closed"
 #                              measures the closed window against the host alone, in turn,
 #                              QUILLVIEW_COST_PAIRS times (6), for a finer figure than one pair
 #   QUILLVIEW_COST_REFRESH_HZ  the refresh rate the screen reports, as a monitor does (60): JUCE

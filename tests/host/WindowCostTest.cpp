@@ -407,7 +407,13 @@ TEST (HostedVst3, WhatTheWindowCosts)
     // QUILLVIEW_COST_RUNS=1 for one long row); "closed" measures the closed window alone, in
     // QUILLVIEW_COST_PAIRS pairs of rows (6) after a window was open.
     const auto onlyText = juce::SystemStats::getEnvironmentVariable ("QUILLVIEW_COST_ONLY", "0");
-    const auto only = onlyText.getIntValue();
+    // A list ("2,3") measures those scenes in that order, one after another in one window's
+    // lifetime each, as the whole run does.
+    std::vector<int> only;
+
+    for (const auto& item : juce::StringArray::fromTokens (onlyText, ",", {}))
+        if (item.getIntValue() >= 1 && item.getIntValue() <= (int) std::size (scenes))
+            only.push_back (item.getIntValue() - 1);
     std::printf ("\n%-58s %11s %10s %16s   %s\n", "scene", "size", "process", "message thread", "other threads");
 
     if (onlyText == "closed")
@@ -425,10 +431,15 @@ TEST (HostedVst3, WhatTheWindowCosts)
         return instance->releaseResources();
     }
 
-    for (const auto& scene : scenes)
+    std::vector<int> order (only);
+
+    if (order.empty())
+        for (int i = 0; i < (int) std::size (scenes); ++i)
+            order.push_back (i);
+
+    for (const auto index : order)
     {
-        if (only > 0 && &scene != &scenes[only - 1])
-            continue;
+        const auto& scene = scenes[index];
 
         const auto state = wrapForVst3Host (wrapStateText (sceneState (scene.state, scene.monitoring)));
         instance->setStateInformation (state.getData(), (int) state.getSize());
@@ -486,7 +497,7 @@ TEST (HostedVst3, WhatTheWindowCosts)
         runMessageLoop (0.2);
     }
 
-    if (only > 0)
+    if (! only.empty())
         return instance->releaseResources();
 
     {
