@@ -44,6 +44,38 @@ namespace
 void LiveFrame::addRows (std::vector<juce::Range<int>>& set, size_t strip, juce::Range<int> rows) noexcept
 {
     constexpr auto most = (size_t) rowSpansPerStrip;
+
+    // Most rows come below the strip's spans, or join one of them and reach no other.
+    for (size_t k = 0; k < most; ++k)
+    {
+        auto& span = set[k * numStrips + strip];
+
+        if (span.isEmpty())
+        {
+            span = rows;
+            return;
+        }
+
+        if (span.getEnd() + joinGap < rows.getStart())
+            continue;
+
+        if (rows.getEnd() + joinGap < span.getStart())
+            break;
+
+        const auto joined = span.getUnionWith (rows);
+
+        if (k + 1 < most)
+        {
+            const auto next = set[(k + 1) * numStrips + strip];
+
+            if (! next.isEmpty() && joined.getEnd() + joinGap >= next.getStart())
+                break;
+        }
+
+        span = joined;
+        return;
+    }
+
     juce::Range<int> spans[most + 1];
     size_t count = 0;
 
