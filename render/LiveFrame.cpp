@@ -39,6 +39,23 @@ namespace
 
         return top < bottom ? juce::Range<int> (top, bottom) : juce::Range<int>();
     }
+
+    /** Copies the rows of a set of spans (the kth spans of all the strips, one array after
+        another) from one picture to another, the kth spans of all the strips at once, a band of
+        rows at a time. */
+    void copySpans (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, int width, int height,
+                    const std::vector<juce::Range<int>>& set, size_t numStrips)
+    {
+        for (size_t k = 0; k * numStrips < set.size(); ++k)
+        {
+            const auto* spans = set.data() + k * numStrips;
+            const auto rows = rowsOf (spans, numStrips, height);
+
+            for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
+                PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
+                                          spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) });
+        }
+    }
 }
 
 void LiveFrame::addRows (std::vector<juce::Range<int>>& set, size_t strip, juce::Range<int> rows) noexcept
@@ -198,16 +215,7 @@ void LiveFrame::restore()
                 addRows (unshown, s, rebuilt[k * numStrips + s]);
         }
 
-        // The kth spans of all the strips at once, a band of rows at a time.
-        for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
-        {
-            const auto* spans = rebuilt.data() + k * numStrips;
-            const auto rows = rowsOf (spans, numStrips, height);
-
-            for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
-                PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
-                                          spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) });
-        }
+        copySpans (from, to, width, height, rebuilt, numStrips);
     }
 
     drawn.swap (marked);
@@ -303,16 +311,7 @@ void LiveFrame::copyStrips (juce::RectangleList<int>* changed, float scale)
 
     if (changed == nullptr)
     {
-        for (size_t k = 0; k < (size_t) rowSpansPerStrip; ++k)
-        {
-            const auto* spans = unshown.data() + k * numStrips;
-            const auto rows = rowsOf (spans, numStrips, height);
-
-            for (auto band = rows.getStart(); band < rows.getEnd(); band += bandRows)
-                PixelRows::copyStripBand (from.data, (size_t) from.lineStride, to.data, (size_t) to.lineStride, width,
-                                          spans, (int) numStrips, { band, juce::jmin (band + bandRows, rows.getEnd()) });
-        }
-
+        copySpans (from, to, width, height, unshown, numStrips);
         return;
     }
 
